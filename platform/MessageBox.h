@@ -1,0 +1,16 @@
+#pragma once
+// Messages the user must see: error icon, OK button, caption "Velmora".
+// The program shows a QMessageBox; tests install a recorder, so no test ever
+// blocks on a dialog.
+
+#include <string>
+
+namespace velmora {
+
+class MessageSink {
+public:
+    virtual ~MessageSink() = default;
+    virtual void showError(const std::string& text) = 0;  // UI thread only; text is UTF-8
+};
+
+}  // namespace velmora
