@@ -1,0 +1,52 @@
+#pragma once
+// The part-switch lamps of the channel strips as live controls: a left press
+// mutes or un-mutes a channel's notes, any other button solos it.
+//
+// UI thread only. The sequencer thread reads PartEnabled and writes the note
+// marks at the same time; every flag is one relaxed atomic store, so no lock.
+
+#include <cstdint>
+
+#include "playback/ChannelState.h"
+
+namespace velmora {
+
+class MidiOutPort;
+
+inline constexpr uint32_t kPartLabelEnabled = 0x000000;  // black
+inline constexpr uint32_t kPartLabelMuted = 0xC0C0C0;    // light grey
+
+// Mouse buttons as the lamps report them.
+inline constexpr int kLeftButton = 1;
+inline constexpr int kRightButton = 2;
+inline constexpr int kMiddleButton = 4;
+
+inline constexpr int32_t kNoSolo = -1;
+
+// The instrument labels whose colour shows a muted part. The main window
+// implements it; tests record it. UI thread only.
+class PartLabelView {
+public:
+    virtual ~PartLabelView() = default;
+    // index 0..15 is channel index + 1; rgb as 0xRRGGBB.
+    virtual void setPartLabelColour(int index, uint32_t rgb) = 0;
+};
+
+// Everything the switch touches. `port` may be null while no port is open:
+// the marks are then cleared all the same.
+struct PartSwitchTarget {
+    ChannelState& channels;
+    int32_t& soloPart;  // SoloPart: -1, or the soloed channel's index 0..15
+    MidiOutPort* port;
+    PartLabelView& labels;
+};
+
+// A press on lamp `index` (0..15) with mouse button `button` (1 left, 2 right,
+// 4 middle). Muting releases the channel's sounding notes in ascending order
+// with velocity-0 note-ons straight to the port, so nothing hangs.
+void PartSwitch(int index, int button, const PartSwitchTarget& target);
+
+// Every part sounding again and no solo: a new song starts with all parts on.
+void EnableAllParts(const PartSwitchTarget& target);
+
+}  // namespace velmora

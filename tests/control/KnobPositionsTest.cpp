@@ -1,0 +1,84 @@
+#include "control/KnobPositions.h"
+
+#include <gtest/gtest.h>
+
+namespace velmora {
+namespace {
+
+struct EqCase {
+    const char* name;
+    int top;
+    int gain;
+};
+
+class EqGainFromTopTest : public testing::TestWithParam<EqCase> {};
+
+TEST_P(EqGainFromTopTest, ReadsTheGain) { EXPECT_EQ(EqGainFromTop(GetParam().top), GetParam().gain); }
+
+INSTANTIATE_TEST_SUITE_P(Stops, EqGainFromTopTest,
+                         testing::Values(EqCase{"TopStop", 720, 128}, EqCase{"BottomStop", 2125, -128},
+                                         EqCase{"ResetPlace", 1430, -1},
+                                         EqCase{"RestoredZeroReadsTwo", 1412, 2},
+                                         // 93 twips is exactly 17 gain steps: no float just under 17.
+                                         EqCase{"ExactStep", 720 + 93, 111},
+                                         EqCase{"OnePixelDown", 735, 126}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(EqTopFromGain, PlacesKnobsForRestoredGains) {
+    EXPECT_EQ(EqTopFromGain(0), 1412);
+    EXPECT_EQ(EqTopFromGain(128), 714);   // one step above the top stop, as the rule gives
+    EXPECT_EQ(EqTopFromGain(-128), 2109);
+    EXPECT_EQ(EqTopFromGain(127), 720);
+}
+
+TEST(EqTopAfterDrag, StopsAtBothEnds) {
+    EXPECT_EQ(EqTopAfterDrag(1412, 90, 90), 1412);
+    EXPECT_EQ(EqTopAfterDrag(1412, 0, 2000), kEqTopMin);
+    EXPECT_EQ(EqTopAfterDrag(1412, 5000, 0), kEqTopMax);
+    EXPECT_EQ(EqTopAfterDrag(1412, 105, 90), 1427);
+}
+
+struct EffectCase {
+    const char* name;
+    int left;
+    int value;
+    const char* caption;
+};
+
+class EffectValueFromLeftTest : public testing::TestWithParam<EffectCase> {};
+
+TEST_P(EffectValueFromLeftTest, ReadsValueAndCaption) {
+    const int v = EffectValueFromLeft(GetParam().left);
+    EXPECT_EQ(v, GetParam().value);
+    EXPECT_EQ(EffectCaption(v), GetParam().caption);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bar, EffectValueFromLeftTest,
+                         testing::Values(EffectCase{"LeftStop", 4920, 2, "-126"},
+                                         EffectCase{"RightStop", 7490, 255, " 127"},
+                                         // placed from 127 and read back unmoved: 129, not 127
+                                         EffectCase{"PlacedFromNeutral", 6207, 129, " 1"},
+                                         EffectCase{"ReadsMinusOne", 6190, 127, "-1"},
+                                         EffectCase{"ReadsZero", 6205, 128, " 0"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(EffectLeftFromValue, PlacesKnobsForRestoredValues) {
+    EXPECT_EQ(EffectLeftFromValue(127), 6207);
+    EXPECT_EQ(EffectCaption(127), "-1");
+    EXPECT_EQ(EffectLeftFromValue(0), 4920);
+    EXPECT_EQ(EffectLeftFromValue(256), 7515);  // beyond the right stop: only dragging clamps
+}
+
+TEST(EffectLeftAfterDrag, KeepsTheStoredValueWithinTwoTo255) {
+    for (int dx = -6000; dx <= 6000; dx += 15) {
+        const int left = EffectLeftAfterDrag(6207, 90 + dx, 90);
+        ASSERT_GE(left, kEffectLeftMin);
+        ASSERT_LE(left, kEffectLeftMax);
+        const int v = EffectValueFromLeft(left);
+        ASSERT_GE(v, 2) << "dx " << dx;
+        ASSERT_LE(v, 255) << "dx " << dx;
+    }
+}
+
+}  // namespace
+}  // namespace velmora
