@@ -1,0 +1,26 @@
+#pragma once
+// The arithmetic of the dispatcher's filters as plain functions.
+
+#include <cstdint>
+
+namespace velmora {
+
+enum class OffsetKind : int { Pan = 1, Reverb = 2, Chorus = 3 };
+
+// ApplyOffset: value + offset - 127, clamped to 0..127 (127 is neutral).
+int ApplyOffset(int value, int32_t offset);
+
+// The velocity equaliser band (1..10) of a note number.
+int EqBand(int note);
+
+// Velocity after the equaliser: velocity + gain clamped to 0..127.
+int EqualisedVelocity(int velocity, int32_t gain);
+
+// What the pitch-bend dial shows: the most significant seven bits of the
+// 14-bit value, 0..127 with 64 at the centre.
+int PitchBendShown(int data1, int data2);
+
+// A program after an arrangement map entry (counted from 1), clamped to 0..127.
+int MappedProgram(int mapEntry);
+
+}  // namespace velmora

@@ -1,0 +1,181 @@
+#pragma once
+// The playback engine: the output port, the dispatcher and its filters, the
+// sequencer tick, in-song system exclusive, the transport and the play
+// request, with the state they share, owned in one place.
+//
+// Threads. The sequencer thread (the periodic timer's) runs only
+// SequencerTick and what it calls: DispatchEvent, PlaySongSysEx, ResetOutput.
+// There it takes no lock, does not allocate and touches no widget; what needs
+// the UI thread is recorded in PanelState (markRequest, startNextRequest) and
+// served by ServiceOpenSmfProc. Every other operation is UI thread only, and
+// each one that changes the song position or the port stops the timer first,
+// so the tick never runs while they work. DispatchEvent may also be called on
+// the UI thread while the tick runs (instrument pop-up, arrangement resend).
+
+#include "platform/Clock.h"
+#include "platform/MessageBox.h"
+#include "platform/MidiOut.h"
+#include "playback/ChannelState.h"
+#include "playback/EngineSettings.h"
+#include "playback/LiveControls.h"
+#include "playback/PanelState.h"
+#include "playback/PlayList.h"
+#include "playback/PlayRequestHooks.h"
+#include "playback/PlayerState.h"
+#include "playback/PlayerView.h"
+#include "playback/SongLoader.h"
+#include "song/Song.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace velmora {
+
+// What the engine is built on. The references must outlive the Player.
+struct PlayerDeps {
+    MidiOutService& midiOut;
+    Clock& clock;
+    PeriodicTimer& timer;
+    MessageSink& messages;
+    PlayerView& view;
+    SongLoader& loader;
+    // Optional seams; the defaults report "not available".
+    ArchiveSource* archive = nullptr;
+    RecomposerSource* recomposer = nullptr;
+    DocumentSink* documents = nullptr;
+    WrdLink* wrd = nullptr;
+    // "Let pending window messages run" (QCoreApplication::processEvents in
+    // the program); called while waiting for a port notice.
+    std::function<void()> pumpEvents;
+    // How long a port notice is waited for before the port counts as not opened.
+    std::chrono::milliseconds noticeLimit{2000};
+};
+
+class Player {
+public:
+    explicit Player(PlayerDeps deps, EngineSettings settings = {});
+    ~Player();  // stops the timer and closes the port
+    Player(const Player&) = delete;
+    Player& operator=(const Player&) = delete;
+
+    // ---- state owned here (see each header for its threads) ----
+    ChannelState& channels() { return channels_; }
+    PanelState& panel() { return panel_; }
+    LiveControls& live() { return live_; }
+    PlayerState& state() { return state_; }
+    PlayList& playList() { return playList_; }
+    const Song* song() const { return song_.get(); }
+
+    // ---- settings (UI thread; the tick reads them as atomics) ----
+    void ApplySettings(const EngineSettings& s);
+    EngineSettings settings() const;
+    void SetRepeatMode(int32_t mode);
+    void SetSendBankSelect(bool on);  // SendBankSelectSetting
+    void SetSendSysEx(bool on);       // SendSysEXSetting
+
+    // ---- output port (UI thread; ResetOutput also on the sequencer thread) ----
+    int32_t MidiOutPortSetting() const { return midiOutPort_; }  // MidiOutPort: -1 MIDI Mapper
+    void SetMidiOutPort(int32_t port) { midiOutPort_ = port; }   // before the first play request
+    bool PortOpen() const { return Load(portOpen_) == -1; }
+    int OpenPort(int32_t port);  // 0 on success
+    void ClosePort();
+    void ResetOutput();
+    void SendGmReset();
+    // Waits (letting pending messages run) for kind 1 open, 2 close, else the
+    // long-message done notice; false when the time limit passed first.
+    bool WaitPortNotice(int kind);
+    void ChangePort(int32_t port);
+    // The port menu clicks: nothing when the port is already the chosen one.
+    void SelectPort(int32_t port);
+
+    // ---- dispatcher (sequencer thread or UI thread) ----
+    void DispatchEvent(uint8_t status, uint8_t data1, uint8_t data2);
+    void ResendPrograms();
+    void ResendEffects();
+    void PlaySongSysEx(uint32_t row, uint32_t track, uint32_t event);
+
+    // ---- sequencer (timer thread; tests call it directly on a manual clock) ----
+    void SequencerTick();
+
+    // ---- transport (UI thread) ----
+    void PlaySong();
+    void PauseSong();
+    void StopSong();
+    void RestartSong();
+    void LocateTo(uint32_t ms);
+    void ApplyTimerPeriod();
+    void UpdateSliderKnob();
+    // Winding: press starts at once and runs one step (mChg); the UI's 300 ms
+    // timer calls mChg for every further step; release commits (mChgK).
+    void WindPress(bool forward);
+    void mChg();
+    void mChgK();
+    void WindRelease();
+    // Position slider: press/move/release of Picture3 (x in twips).
+    void SliderPress(int32_t xInKnob);
+    void SliderMove(int32_t xInKnob);
+    void SliderRelease();
+    uint32_t SongTimeMs() const;  // song time now (PausedAt while stopped)
+
+    // ---- play request (UI thread) ----
+    int16_t PlayEntry(const PlayListEntry& entry);  // -1 started, 0 not
+    void ClearSong();
+    void PlayCurrentEntry();
+    void PlayNextEntry();
+    void PlayPrevEntry();
+    // The one-shot OpenSMFProc: call from the UI's 1 ms timer. Serves both
+    // requests the tick may have left: paints the marks and starts the
+    // current entry. Returns true when it did anything.
+    bool ServiceOpenSmfProc();
+    bool OpenSmfProcPending() const;
+
+    // Stops everything and silences the port; the terminal player's Ctrl+C
+    // and the program's exit.
+    void Shutdown();
+
+    // A song built in memory, for tests and tools that do not read a file
+    // (UI thread, timer stopped); playback starts as after a play request.
+    void StartLoadedSong(std::unique_ptr<Song> song, std::string formatText);
+
+private:
+    void releaseSoundingNotes();
+    void allSoundOff();
+    void startTimer();
+    void stopTimer();
+    void noticeArrived(PortNotice n);
+    void sendShort(uint8_t status, uint8_t data1, uint8_t data2);
+    void sendLong(std::span<const uint8_t> bytes);
+    void endOfSong(uint32_t now);
+
+    PlayerDeps deps_;
+    ChannelState channels_;
+    PanelState panel_;
+    LiveControls live_;
+    PlayerState state_;
+    PlayList playList_;
+    std::unique_ptr<Song> song_;
+
+    Value32 mTimerMs_{5};
+    Value32 repeatMode_{0};
+    Flag16 easyDeltaTime_{-1};
+    Flag16 sendBankSelect_{-1};
+    Flag16 sendSysEx_{-1};
+
+    std::unique_ptr<MidiOutPort> port_;  // MidiOutHandle
+    std::atomic<MidiOutPort*> out_{nullptr};
+    int32_t midiOutPort_ = -1;
+    Flag16 portOpen_{0};
+    std::shared_ptr<struct NoticeFlags> notices_;
+
+    std::atomic<uint32_t> randomState_{0x9E3779B9u};
+    // The sequencer thread's message image, sized at song load to the longest body.
+    std::vector<uint8_t> sysexImage_;
+};
+
+}  // namespace velmora
