@@ -13,9 +13,16 @@ class Clock {
 public:
     virtual ~Clock() = default;
     // Milliseconds on a monotonic counter (wraps like a 32-bit tick count).
+    // Any thread.
     virtual uint32_t nowMs() const = 0;
+    // The same counter in microseconds, not wrapped, for records that need
+    // finer times than the tick (message logs, lateness figures). Its value
+    // divided by 1000 and cut to 32 bits equals nowMs(). Any thread.
+    virtual uint64_t nowMicros() const { return uint64_t{nowMs()} * 1000; }
 };
 
+// Called from the UI thread (start, stop, running) and from inside its own
+// callback (stop, and start again to restart with a new period).
 class PeriodicTimer {
 public:
     virtual ~PeriodicTimer() = default;

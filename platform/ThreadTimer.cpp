@@ -1,0 +1,164 @@
+#include "platform/ThreadTimer.h"
+
+#include <atomic>
+#include <ctime>
+#include <system_error>
+#include <utility>
+
+#include <pthread.h>
+#include <sched.h>
+#include <sys/prctl.h>
+
+namespace velmora {
+
+namespace {
+
+constexpr int64_t kNanosPerMs = 1'000'000;
+// Longest single sleep, so that a stop() from outside is seen soon even with
+// long periods.
+constexpr int64_t kMaxSleepNanos = 10 * kNanosPerMs;
+
+int64_t MonotonicNanos() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+void SleepUntilNanos(int64_t when) {
+    timespec ts{};
+    ts.tv_sec = when / 1'000'000'000;
+    ts.tv_nsec = when % 1'000'000'000;
+    // EINTR: the loop around this call checks the time again.
+    clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr);
+}
+
+}  // namespace
+
+struct ThreadTimer::Loop {
+    std::function<void()> tick;  // timer thread only, once running
+    int64_t periodNanos = 0;
+
+    // A restart requested from inside the tick; timer thread only.
+    bool restartPending = false;
+    std::function<void()> pendingTick;
+    int64_t pendingPeriodNanos = 0;
+
+    std::atomic<bool> stopFromInside{false};  // set and cleared by the tick
+    std::atomic<bool> cancelled{false};       // set from outside, never cleared
+    std::atomic<bool> active{true};           // what running() reports
+    std::atomic<bool> realtime{false};
+
+    bool ending() const {
+        return cancelled.load(std::memory_order_acquire) || stopFromInside.load(std::memory_order_acquire);
+    }
+};
+
+namespace {
+
+// The loop whose tick this thread is running, so that stop() and start()
+// know when they are called from inside.
+thread_local const ThreadTimer::Loop* tCurrentLoop = nullptr;
+
+void RunLoop(ThreadTimer::Loop& loop, ThreadTimer::Options options) {
+    tCurrentLoop = &loop;
+    // The default timer slack (50 us) would make every wake-up late by that much.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    if (options.realtime) {
+        sched_param param{};
+        param.sched_priority = options.priority;
+        loop.realtime.store(pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0);
+    }
+
+    int64_t deadline = MonotonicNanos() + loop.periodNanos;
+    for (;;) {
+        for (int64_t now = MonotonicNanos(); now < deadline && !loop.ending(); now = MonotonicNanos()) {
+            SleepUntilNanos(deadline - now > kMaxSleepNanos ? now + kMaxSleepNanos : deadline);
+        }
+        if (loop.ending()) break;
+
+        loop.tick();
+
+        if (loop.cancelled.load(std::memory_order_acquire)) break;
+        if (loop.restartPending) {
+            loop.restartPending = false;
+            loop.tick = std::move(loop.pendingTick);
+            loop.pendingTick = nullptr;
+            loop.periodNanos = loop.pendingPeriodNanos;
+            deadline = MonotonicNanos() + loop.periodNanos;
+            continue;
+        }
+        if (loop.stopFromInside.load(std::memory_order_acquire)) break;
+
+        // Keep to the grid of the first deadline; after a long tick, skip the
+        // deadlines already passed instead of calling the tick in a burst
+        // (the tick sends every overdue event anyway).
+        deadline += loop.periodNanos;
+        const int64_t now = MonotonicNanos();
+        if (deadline <= now) deadline += ((now - deadline) / loop.periodNanos + 1) * loop.periodNanos;
+    }
+    tCurrentLoop = nullptr;
+}
+
+}  // namespace
+
+ThreadTimer::ThreadTimer() : ThreadTimer(Options{}) {}
+
+ThreadTimer::ThreadTimer(Options options) : options_(options) {}
+
+ThreadTimer::~ThreadTimer() {
+    if (onTimerThread()) {
+        loop_->cancelled.store(true, std::memory_order_release);
+        loop_->active.store(false);
+        thread_.detach();  // the thread holds its own share of the loop
+        return;
+    }
+    stop();
+}
+
+bool ThreadTimer::onTimerThread() const { return loop_ && tCurrentLoop == loop_.get(); }
+
+bool ThreadTimer::start(uint32_t periodMs, std::function<void()> tick) {
+    if (periodMs == 0 || !tick) return false;
+    if (onTimerThread()) {
+        Loop& loop = *loop_;
+        if (loop.cancelled.load(std::memory_order_acquire)) return false;
+        loop.pendingTick = std::move(tick);
+        loop.pendingPeriodNanos = int64_t(periodMs) * kNanosPerMs;
+        loop.restartPending = true;
+        loop.stopFromInside.store(false, std::memory_order_release);
+        loop.active.store(true);
+        return true;
+    }
+    stop();
+    // loop_ is set before the thread exists: its first tick may already ask
+    // onTimerThread().
+    loop_ = std::make_shared<Loop>();
+    loop_->tick = std::move(tick);
+    loop_->periodNanos = int64_t(periodMs) * kNanosPerMs;
+    try {
+        thread_ = std::thread([loop = loop_, options = options_] { RunLoop(*loop, options); });
+    } catch (const std::system_error&) {
+        loop_.reset();
+        return false;
+    }
+    return true;
+}
+
+void ThreadTimer::stop() {
+    if (!loop_) return;
+    if (onTimerThread()) {
+        loop_->restartPending = false;
+        loop_->stopFromInside.store(true, std::memory_order_release);
+        loop_->active.store(false);
+        return;
+    }
+    loop_->cancelled.store(true, std::memory_order_release);
+    loop_->active.store(false);
+    if (thread_.joinable()) thread_.join();
+}
+
+bool ThreadTimer::running() const { return loop_ && loop_->active.load(); }
+
+bool ThreadTimer::realtimeGranted() const { return loop_ && loop_->realtime.load(); }
+
+}  // namespace velmora
