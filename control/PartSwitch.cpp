@@ -1,7 +1,5 @@
 #include "control/PartSwitch.h"
 
-#include "platform/MidiOut.h"
-
 namespace velmora {
 
 namespace {
@@ -23,7 +21,7 @@ void ReleaseChannel(const PartSwitchTarget& t, int index) {
     for (int n = 0; n < kNotes; ++n) {
         if (marks[n].load(std::memory_order_relaxed) != kOn) continue;
         marks[n].store(kOff, std::memory_order_relaxed);
-        if (t.port) t.port->send(static_cast<uint8_t>(0x90 + index), static_cast<uint8_t>(n), 0);
+        if (t.send) t.send(static_cast<uint8_t>(0x90 + index), static_cast<uint8_t>(n), 0);
         t.channels.activeTotal.fetch_sub(1, std::memory_order_relaxed);
     }
 }
@@ -42,11 +40,11 @@ void PartSwitch(int index, int button, const PartSwitchTarget& t) {
         return;
     }
 
-    if (index == t.soloPart) {
+    if (index == Load(t.soloPart)) {
         EnableAllParts(t);
         return;
     }
-    t.soloPart = index;
+    Store(t.soloPart, index);
     for (int i = 0; i < kChannels; ++i) {
         if (i == index) {
             SetEnabled(t, i, true);
@@ -58,7 +56,7 @@ void PartSwitch(int index, int button, const PartSwitchTarget& t) {
 }
 
 void EnableAllParts(const PartSwitchTarget& t) {
-    t.soloPart = kNoSolo;
+    Store(t.soloPart, kNoSolo);
     for (int i = 0; i < kChannels; ++i) SetEnabled(t, i, true);
 }
 

@@ -6,12 +6,11 @@
 // marks at the same time; every flag is one relaxed atomic store, so no lock.
 
 #include <cstdint>
+#include <functional>
 
 #include "playback/ChannelState.h"
 
 namespace velmora {
-
-class MidiOutPort;
 
 inline constexpr uint32_t kPartLabelEnabled = 0x000000;  // black
 inline constexpr uint32_t kPartLabelMuted = 0xC0C0C0;    // light grey
@@ -32,12 +31,15 @@ public:
     virtual void setPartLabelColour(int index, uint32_t rgb) = 0;
 };
 
-// Everything the switch touches. `port` may be null while no port is open:
-// the marks are then cleared all the same.
+// One short message straight to the open port, past every filter; it does
+// nothing while no port is open (the marks are cleared all the same).
+using SendShortFn = std::function<void(uint8_t status, uint8_t data1, uint8_t data2)>;
+
+// Everything the switch touches.
 struct PartSwitchTarget {
     ChannelState& channels;
-    int32_t& soloPart;  // SoloPart: -1, or the soloed channel's index 0..15
-    MidiOutPort* port;
+    Value32& soloPart;  // SoloPart: -1, or the soloed channel's index 0..15
+    SendShortFn send;
     PartLabelView& labels;
 };
 

@@ -1,13 +1,12 @@
 #pragma once
 // The two send options of the settings menu: whether the song's bank selects
-// and its system exclusive messages reach the port at all. The dispatcher
-// and the system exclusive handler read the flags on the sequencer thread;
-// the menu writes them on the UI thread, one relaxed store each.
+// and its system exclusive messages reach the port at all. The engine keeps
+// the flags (SendBankSelectSetting, SendSysEXSetting) that the sequencer
+// thread reads; the menu only sets them, on the UI thread.
 
 #include <QObject>
 
-#include <atomic>
-#include <cstdint>
+#include <functional>
 
 class QAction;
 class QMenu;
@@ -17,26 +16,28 @@ namespace velmora {
 class SendOptionsMenu : public QObject {
     Q_OBJECT
 public:
-    // Adds the sub-menu "送出イベント" to `settingsMenu`. The flags hold -1
-    // (sent) or 0 (dropped) and outlive this object.
-    SendOptionsMenu(QMenu* settingsMenu, std::atomic<int16_t>& sendBankSelect,
-                    std::atomic<int16_t>& sendSysEx, QObject* parent = nullptr);
+    using SetFlag = std::function<void(bool on)>;
+
+    // Adds the sub-menu "送出イベント" to `settingsMenu`; a click toggles
+    // the entry's tick and hands the new state to its setter.
+    SendOptionsMenu(QMenu* settingsMenu, SetFlag setSendBankSelect, SetFlag setSendSysEx,
+                    QObject* parent = nullptr);
 
     QMenu* sendEvent() const { return sendEvent_; }             // SendEvent
     QAction* sendBankSelect() const { return sendBankSelect_; } // SendBankSelect
     QAction* sendSysEx() const { return sendSysEx_; }           // SendSysEX
 
-    // Ticks each entry exactly when its flag is -1 (after the settings load).
-    void syncFromFlags();
+    // Ticks the entries after the settings load (both on in a first run).
+    // Nothing is sent to the setters.
+    void setTicks(bool sendBankSelect, bool sendSysEx);
 
 private:
-    void toggle(QAction* entry, std::atomic<int16_t>& flag);
 
     QMenu* sendEvent_;
     QAction* sendBankSelect_;
     QAction* sendSysEx_;
-    std::atomic<int16_t>& bankFlag_;
-    std::atomic<int16_t>& sysExFlag_;
+    SetFlag setBank_;
+    SetFlag setSysEx_;
 };
 
 }  // namespace velmora

@@ -7,18 +7,12 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/MidiOut.h"
-
 namespace velmora {
 namespace {
 
 using Msg = std::tuple<int, int, int>;
 
-class RecordingPort : public MidiOutPort {
-public:
-    void send(uint8_t s, uint8_t d1, uint8_t d2) override { sent.emplace_back(s, d1, d2); }
-    void sendLong(std::span<const uint8_t>) override {}
-    void reset() override {}
+struct RecordingPort {
     std::vector<Msg> sent;
 };
 
@@ -42,10 +36,12 @@ protected:
     void Press(int index, int button) { PartSwitch(index, button, target); }
 
     ChannelState state;
-    int32_t solo = kNoSolo;
+    Value32 solo{kNoSolo};
     RecordingPort port;
     RecordingLabels labels;
-    PartSwitchTarget target{state, solo, &port, labels};
+    PartSwitchTarget target{state, solo,
+                            [this](uint8_t s, uint8_t d1, uint8_t d2) { port.sent.emplace_back(s, d1, d2); },
+                            labels};
 };
 
 TEST_F(PartSwitchTest, MutingReleasesSoundingNotesInAscendingOrder) {
@@ -75,27 +71,27 @@ TEST_F(PartSwitchTest, SecondLeftPressRestoresAndSendsNothing) {
     EXPECT_TRUE(Enabled(1));
     EXPECT_EQ(labels.colour[0], kPartLabelEnabled);
     EXPECT_TRUE(port.sent.empty());
-    EXPECT_EQ(solo, kNoSolo);
+    EXPECT_EQ(solo.load(), kNoSolo);
 }
 
 TEST_F(PartSwitchTest, SoloMovesAndReleasesTheOthers) {
     Sound(1, 40);
     Sound(5, 41);
     Press(2, kRightButton);  // solo channel 3
-    EXPECT_EQ(solo, 2);
+    EXPECT_EQ(solo.load(), 2);
     EXPECT_THAT(port.sent, testing::ElementsAre(Msg{0x90, 40, 0}, Msg{0x94, 41, 0}));
     for (int ch = 1; ch <= kChannels; ++ch) EXPECT_EQ(Enabled(ch), ch == 3) << ch;
     EXPECT_EQ(state.activeTotal.load(), 0);
 
     Press(4, kMiddleButton);  // solo channel 5
-    EXPECT_EQ(solo, 4);
+    EXPECT_EQ(solo.load(), 4);
     for (int ch = 1; ch <= kChannels; ++ch) EXPECT_EQ(Enabled(ch), ch == 5) << ch;
     EXPECT_EQ(labels.colour[4], kPartLabelEnabled);
     EXPECT_EQ(labels.colour[2], kPartLabelMuted);
 
     port.sent.clear();
     Press(4, kRightButton);  // the soloed channel again: everything back on
-    EXPECT_EQ(solo, kNoSolo);
+    EXPECT_EQ(solo.load(), kNoSolo);
     for (int ch = 1; ch <= kChannels; ++ch) EXPECT_TRUE(Enabled(ch)) << ch;
     for (int i = 0; i < kChannels; ++i) EXPECT_EQ(labels.colour[i], kPartLabelEnabled) << i;
     EXPECT_TRUE(port.sent.empty());
@@ -107,12 +103,12 @@ TEST_F(PartSwitchTest, LeftPressAfterSoloKeepsTheSolo) {
     EXPECT_TRUE(Enabled(7));
     EXPECT_TRUE(Enabled(3));
     EXPECT_FALSE(Enabled(1));
-    EXPECT_EQ(solo, 2);
+    EXPECT_EQ(solo.load(), 2);
 }
 
 TEST_F(PartSwitchTest, WithoutAPortTheMarksAreClearedAllTheSame) {
     Sound(2, 64);
-    PartSwitchTarget closed{state, solo, nullptr, labels};
+    PartSwitchTarget closed{state, solo, nullptr, labels};  // no port open
     PartSwitch(1, kLeftButton, closed);
     EXPECT_EQ(state.noteMatrix[2][64].load(), 0);
     EXPECT_EQ(state.activeTotal.load(), 0);

@@ -5,51 +5,52 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "QtTestApp.h"
 
 namespace velmora {
 namespace {
 
-TEST(SendOptionsMenu, FirstRunTicksBothAndClicksToggleFlags) {
-    test::QtApp();
-    QMenu settings(QStringLiteral("設定(&S)"));
-    std::atomic<int16_t> bank{-1};
-    std::atomic<int16_t> sysex{-1};
-    SendOptionsMenu options(&settings, bank, sysex);
+class SendOptionsTest : public testing::Test {
+protected:
+    QApplication& app = test::QtApp();
+    QMenu settings{QStringLiteral("設定(&S)")};
+    std::optional<bool> bank;
+    std::optional<bool> sysex;
+    SendOptionsMenu options{&settings, [this](bool on) { bank = on; }, [this](bool on) { sysex = on; }};
+};
 
+TEST_F(SendOptionsTest, FirstRunTicksBothEntries) {
     EXPECT_EQ(options.sendEvent()->title(), QStringLiteral("送出イベント"));
     EXPECT_EQ(options.sendBankSelect()->text(), QStringLiteral("バンクセレクト"));
     EXPECT_EQ(options.sendSysEx()->text(), QStringLiteral("システムエクスクルーシブ"));
     EXPECT_TRUE(options.sendBankSelect()->isChecked());
     EXPECT_TRUE(options.sendSysEx()->isChecked());
+    EXPECT_EQ(settings.actions().size(), 1);  // one sub-menu holds both
+}
 
+TEST_F(SendOptionsTest, EachClickTogglesOneSwitch) {
     options.sendBankSelect()->trigger();
-    EXPECT_EQ(bank.load(), 0);
+    EXPECT_EQ(bank, false);
     EXPECT_FALSE(options.sendBankSelect()->isChecked());
-    EXPECT_EQ(sysex.load(), -1);  // the other switch is untouched
+    EXPECT_FALSE(sysex.has_value());  // the other switch is untouched
 
     options.sendBankSelect()->trigger();
-    EXPECT_EQ(bank.load(), -1);
+    EXPECT_EQ(bank, true);
     EXPECT_TRUE(options.sendBankSelect()->isChecked());
 
     options.sendSysEx()->trigger();
-    EXPECT_EQ(sysex.load(), 0);
+    EXPECT_EQ(sysex, false);
     EXPECT_FALSE(options.sendSysEx()->isChecked());
 }
 
-TEST(SendOptionsMenu, TicksFollowFlagsAfterALoad) {
-    test::QtApp();
-    QMenu settings;
-    std::atomic<int16_t> bank{0};
-    std::atomic<int16_t> sysex{-1};
-    SendOptionsMenu options(&settings, bank, sysex);
+TEST_F(SendOptionsTest, LoadedTicksSendNothingAndClicksToggleFromThem) {
+    options.setTicks(false, true);
+    EXPECT_FALSE(bank.has_value());
     EXPECT_FALSE(options.sendBankSelect()->isChecked());
-    EXPECT_TRUE(options.sendSysEx()->isChecked());
-    bank = -1;
-    sysex = 0;
-    options.syncFromFlags();
-    EXPECT_TRUE(options.sendBankSelect()->isChecked());
-    EXPECT_FALSE(options.sendSysEx()->isChecked());
+    options.sendBankSelect()->trigger();
+    EXPECT_EQ(bank, true);
 }
 
 }  // namespace
