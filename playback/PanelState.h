@@ -16,6 +16,9 @@ enum SoundModule : int { kMarkGS = 0, kMarkXG = 1, kMarkGM = 2 };
 struct PanelState {
     Value32 elapsedSec{0};  // ElapsedSec: whole seconds of song time, rounded
     Value32 songTick{0};    // SongTick: song position in ticks
+    // Microseconds per quarter note of the last tempo change whose time has
+    // passed, 0 before the first one; the tempo field of the status row shows it.
+    Value32 tempoUs{0};
 
     std::array<Flag16, 3> soundModuleMarks{};  // SoundModuleMarks: GS, XG, GM; -1 once sent
     // The two requests of the one-shot OpenSMFProc timer. Both are served:
