@@ -25,6 +25,9 @@ struct Event {
     uint8_t data2 = 0;
     uint8_t dataCount = 0;  // channel message: 1 or 2
     uint32_t body = 0;      // system exclusive and meta: 1-based row into Song::bodies, else 0
+    // For system exclusive and meta events data1 and data2 hold the row's
+    // low 16 bits as row div 256 and row mod 256, which is what an error
+    // message about the event before a bad one shows.
 
     bool isChannel() const { return status < 0xF0; }
 };
@@ -45,7 +48,7 @@ struct Track {
 
 struct Song {
     uint16_t smfFormat = 0;   // SmfFormat
-    uint32_t trackCount = 0;  // TrackCount: track chunks actually read
+    uint32_t trackCount = 0;  // TrackCount: track chunks actually read (the header may announce more)
     int32_t timeBase = 0;     // TimeBase: ticks per quarter (derived for SMPTE files)
     bool smpte = false;       // division was frames per second x ticks per frame
 

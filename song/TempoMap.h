@@ -5,8 +5,15 @@
 // Both conversions round to whole milliseconds (or ticks) at fixed points so
 // that results are exactly reproducible: TickToMs rounds at every tempo
 // segment, MsToTick keeps the quarter-note sum unrounded and rounds once.
-// Rounding is to nearest, halves to even.
+// Rounding is to nearest, halves to even. TickToMs works on exact integer
+// quotients; MsToTick sums quarters in double precision, entry by entry in
+// map order, so its result is that of walking the map from the start.
+//
+// Built on the UI thread by the reader; afterwards read only, and then safe
+// to read from any thread. TickToMs and MsToTick are O(log n) and do not
+// allocate, so the sequencer thread may call them on every tick.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -20,11 +27,12 @@ struct TempoEntry {
 
 class TempoMap {
 public:
-    // A map of the single default entry, 500 000 at tick 0.
-    explicit TempoMap(int32_t timeBase = 480);
+    // A map of the single default entry at tick 0: 500 000 microseconds per
+    // quarter unless a file's timing asks for another (SMPTE files).
+    explicit TempoMap(int32_t timeBase = 480, uint32_t initialTempo = 500000);
 
-    // Appends a tempo change. Entries must come in tick order (equal ticks
-    // keep their order; the later one rules from that tick on).
+    // Appends a tempo change. Entries are kept in tick order; equal ticks keep
+    // the order they were appended in, and the later one rules from that tick on.
     void append(uint32_t tick, uint32_t microsecondsPerQuarter);
 
     uint32_t TickToMs(uint32_t tick) const;
@@ -43,10 +51,14 @@ public:
         uint32_t TickToMs(uint32_t tick);
     private:
         const TempoMap* map_;
-        size_t segment_ = 0;
+        std::size_t segment_ = 0;
     };
 
 private:
+    // Milliseconds of `tick` measured from entry i, which must lie at or before it.
+    uint32_t msFrom(std::size_t i, uint32_t tick) const;
+    void recomputeFrom(std::size_t i);
+
     int32_t timeBase_;
     std::vector<TempoEntry> entries_;
     std::vector<double> quartersAt_;  // unrounded quarter notes up to each entry, for MsToTick

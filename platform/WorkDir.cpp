@@ -1,0 +1,72 @@
+#include "platform/WorkDir.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace velmora {
+
+namespace {
+
+std::optional<std::filesystem::path> g_override;
+std::optional<std::filesystem::path> g_cached;
+
+std::filesystem::path DefaultLocation() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && runtime[0] == '/') {
+        struct stat st {};
+        // The runtime folder is the user's own by definition; a stray value
+        // pointing at someone else's folder is not used.
+        if (::stat(runtime, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid())
+            return std::filesystem::path(runtime) / "Velmora";
+    }
+    return std::filesystem::path("/tmp") / ("Velmora-" + std::to_string(::geteuid()));
+}
+
+std::optional<std::filesystem::path> Resolve() {
+    const std::filesystem::path wanted = g_override ? *g_override : DefaultLocation();
+    if (!PreparePrivateFolder(wanted)) return wanted;
+    // Someone else holds the name (in a shared /tmp anybody can create it
+    // first). Take a fresh, unpredictable folder beside it instead.
+    std::string pattern = wanted.string() + "-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) return std::nullopt;
+    if (PreparePrivateFolder(pattern)) return std::nullopt;
+    return std::filesystem::path(pattern);
+}
+
+}  // namespace
+
+std::optional<std::string> PreparePrivateFolder(const std::filesystem::path& folder) {
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return "cannot create " + folder.string() + ": " + std::strerror(errno);
+    // Open without following a link and check what was opened, so the checks
+    // and the mode change apply to the same folder even if the name is swapped.
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return folder.string() + " is not a folder of its own (" + std::strerror(errno) + ")";
+    struct stat st {};
+    std::optional<std::string> problem;
+    if (::fstat(fd, &st) != 0) problem = "cannot inspect " + folder.string();
+    else if (!S_ISDIR(st.st_mode)) problem = folder.string() + " is not a folder";
+    else if (st.st_uid != ::geteuid()) problem = folder.string() + " belongs to another user";
+    else if ((st.st_mode & 0077) != 0 && ::fchmod(fd, 0700) != 0)
+        problem = "cannot make " + folder.string() + " private";
+    ::close(fd);
+    return problem;
+}
+
+std::optional<std::filesystem::path> WorkDir() {
+    // Checked on every use: a cleaner may have removed the folder since, or
+    // someone may have put something else in its place.
+    if (!g_cached || PreparePrivateFolder(*g_cached)) g_cached = Resolve();
+    return g_cached;
+}
+
+void SetWorkDirOverride(std::optional<std::filesystem::path> folder) {
+    g_override = std::move(folder);
+    g_cached.reset();
+}
+
+}  // namespace velmora

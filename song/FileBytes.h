@@ -1,0 +1,20 @@
+#pragma once
+// Whole-file reads for the song loader: one read into memory, then decoding
+// works on the bytes alone. UI thread.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace velmora {
+
+// The file's bytes, or nothing when it cannot be opened or read.
+std::optional<std::vector<uint8_t>> ReadFileBytes(const std::filesystem::path& path);
+
+// Writes a new file readable by the user only. An existing file of that name
+// is removed first; a link in its place is removed, never followed.
+bool WritePrivateFile(const std::filesystem::path& path, std::span<const uint8_t> bytes);
+
+}  // namespace velmora

@@ -1,0 +1,38 @@
+#pragma once
+// Standard MIDI File reader: bytes in, a song or the message the user sees.
+// Pure: no files, no windows. Any thread (the player calls it on the UI thread).
+//
+// What it does with damaged files:
+// - shorter than the header, header length below 6 or beyond the file, a
+//   variable-length number of more than 4 bytes: the file is refused;
+// - a track chunk that claims more bytes than the file holds is read as far
+//   as the file goes; an event cut off at the end of its track (a data byte,
+//   a body or a number missing) ends that track, keeping what came before;
+// - chunks other than "MTrk" are skipped; the header may announce more
+//   tracks than the file holds, the song then has the tracks found;
+// - a division of 0 ticks is refused; an SMPTE division (frames per second
+//   and ticks per frame) is played at its real rate.
+
+#include "song/Song.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace velmora {
+
+struct SmfResult {
+    std::optional<Song> song;  // set on success
+    std::string error;         // the user-visible message otherwise (UTF-8)
+};
+
+SmfResult ReadSmf(std::span<const uint8_t> bytes);
+
+// "6/8" for numerator 6 and exponent 3; the denominator in full decimal.
+std::string BeatLabelText(uint8_t numerator, uint8_t exponent);
+// Quarter notes per bar, 4 / 2^exponent x numerator rounded halves to even,
+// kept within 1..255 so that bar arithmetic never divides by 0.
+uint8_t QuartersPerBarOf(uint8_t numerator, uint8_t exponent);
+
+}  // namespace velmora
