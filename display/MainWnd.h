@@ -1,0 +1,129 @@
+#pragma once
+// MainWnd, "Velmora - Main Window": three pages under three tabs (KeyBoard,
+// Document, Effect) and the display timers that draw the channel strips and
+// the control-window panel from the engine's tables.
+//
+// UI thread only. The timers read the atomic tables of ChannelState and
+// PanelState, which the sequencer thread writes without locks; the display
+// never reads the song and never waits for the sequencer.
+
+#include "display/CpuLoad.h"
+#include "display/DrawingPass.h"
+#include "display/EventYield.h"
+#include "playback/ChannelState.h"
+#include "playback/PanelState.h"
+
+#include <QTimer>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+
+class QLabel;
+
+namespace velmora {
+
+class ControlPanel;
+class KeyboardPage;
+class MeterPanel;
+class PictureBox;
+
+class MainWnd : public QWidget {
+    Q_OBJECT
+public:
+    MainWnd(ChannelState& state, PanelState& panel, QWidget* parent = nullptr);
+    ~MainWnd() override;
+
+    // The panel whose digits and level display the timers refresh.
+    void setControlPanel(ControlPanel* panel);
+    ControlPanel* controlPanel() const { return controlPanel_; }
+
+    // ---- pages ----
+    QWidget* documentPage() const { return DocBasePic; }  // filled by the document page
+    QWidget* effectPage() const { return EffectBasePic; } // filled by the effect page
+    void PageSwitch(int tab);
+    int currentPage() const { return page_; }
+
+    // ---- start-up ----
+    void InitDisplay();  // note tables cleared, CPU statistic started
+    void LayoutStrips(); // strips placed and reset, every digit 0
+
+    // ---- strip controls made live by the control side ----
+    void setInstrumentLabelMuted(int index, bool muted);  // fore colour 0xC0C0C0 or black
+    void setInstrumentNamer(DrawingPass::InstrumentNamer namer);
+    void setEffectInfoChannel(int channel);  // EffectInfoChannel, 1..16 (0 none)
+
+    // ---- display timers ----
+    // DisplayHalt: while set, every timer but CTLSet3 switches itself off on
+    // its next tick and stays off until startDisplayTimers().
+    void setDisplayHalt(bool halt) { displayHalt_ = halt ? -1 : 0; }
+    bool displayHalt() const { return displayHalt_ == -1; }
+    void setDrawPeriod(int gTimerMs);  // GTimer
+    void startDisplayTimers();         // the six periodic timers (return from resident mode)
+    void stopDisplayTimers();          // going resident or exiting
+    // CtlSet: `allowed` says whether neither ResidentHidden nor Stopped is set;
+    // `work` is the slider knob update.
+    void setCtlSetWork(std::function<bool()> allowed, std::function<void()> work);
+    // OpenSMFProc: the timers start it when the engine leaves a request in
+    // PanelState; its tick calls `service` (marks, then the next entry).
+    void setOpenSmfProcService(std::function<void()> service);
+    void requestOpenSMFProc();
+    // Where the processor usage comes from (tests replace /proc/stat).
+    void setCpuUsageSource(std::function<int()> source);
+    void setYield(EventYield yield);
+
+    // Tick handlers, public so tests drive them without real time.
+    void DrawIntervalTick();
+    void MeterIntervalTick();
+    void FlashTick();
+    void CtlSetTick();
+    void CTLSet2Tick();
+    void CTLSet3Tick();
+    void OpenSMFProcTick();
+    void ShowCpuLoad();
+
+    QTimer* DrawInterval = nullptr;
+    QTimer* MeterInterval = nullptr;
+    QTimer* Flash = nullptr;
+    QTimer* CtlSet = nullptr;
+    QTimer* CTLSet2 = nullptr;
+    QTimer* CTLSet3 = nullptr;
+    QTimer* OpenSMFProc = nullptr;
+
+    std::array<PictureBox*, 3> MainWndMenu{};
+    std::array<QLabel*, 3> MainWndMenuCap{};
+    QWidget* MainBasePic = nullptr;
+    KeyboardPage* KeyBoradWnd = nullptr;
+    MeterPanel* MeterBasePic = nullptr;
+    QWidget* DocBasePic = nullptr;
+    QWidget* EffectBasePic = nullptr;
+
+    DrawingPass& drawingPass() { return *pass_; }
+    ChannelShown& shown() { return shown_; }
+
+signals:
+    void partSwitchPressed(int index, Qt::MouseButton button);
+    void instrumentLabelRightPressed(int index, QPoint globalPos);
+    // Effect information field 0..5 of the chosen channel shows a new value.
+    void effectInfoChanged(int field, int value);
+
+private:
+    bool haltTimer(QTimer* timer);
+    void serveEngineRequests();
+
+    ChannelState& state_;
+    PanelState& panel_;
+    ChannelShown shown_;
+    ControlPanel* controlPanel_ = nullptr;
+    int16_t displayHalt_ = 0;
+    int page_ = 0;
+    std::unique_ptr<DrawingPass> pass_;
+    CpuUsageReader cpu_;
+    std::function<int()> cpuSource_;
+    std::function<bool()> ctlSetAllowed_;
+    std::function<void()> ctlSetWork_;
+    std::function<void()> openSmfProcService_;
+    EventYield yield_ = YieldToEventLoop;
+};
+
+}  // namespace velmora
