@@ -26,6 +26,7 @@
 #include "playback/SongLoader.h"
 #include "song/Song.h"
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -36,6 +37,15 @@
 #include <vector>
 
 namespace velmora {
+
+// The open port's notices as flags (PortOpenDone, PortCloseDone, LongMsgDone,
+// and the device going away), -1 once arrived. Shared with the service's
+// notice callback, which may run after the port or the Player is gone.
+struct PortNoticeFlags {
+    std::array<Flag16, 4> flag{};
+    Flag16& operator[](PortNotice n) { return flag[static_cast<int>(n)]; }
+    const Flag16& operator[](PortNotice n) const { return flag[static_cast<int>(n)]; }
+};
 
 // What the engine is built on. The references must outlive the Player.
 struct PlayerDeps {
@@ -91,6 +101,8 @@ public:
     // long-message done notice; false when the time limit passed first.
     bool WaitPortNotice(int kind);
     void ChangePort(int32_t port);
+    // The device went away while open (its messages are lost from then on).
+    bool PortLost() const;
     // The port menu clicks: nothing when the port is already the chosen one.
     void SelectPort(int32_t port);
 
@@ -146,12 +158,15 @@ public:
 private:
     void releaseSoundingNotes();
     void allSoundOff();
-    void startTimer();
+    bool startTimer();
+    bool prepareOutput();
+    int16_t installSong(std::unique_ptr<Song> song, std::string formatText, std::string playPath,
+                        std::string fileName, std::string sourcePath, std::string documentPath);
     void stopTimer();
-    void noticeArrived(PortNotice n);
     void sendShort(uint8_t status, uint8_t data1, uint8_t data2);
     void sendLong(std::span<const uint8_t> bytes);
     void endOfSong(uint32_t now);
+    uint32_t nextRandom(uint32_t seed);
 
     PlayerDeps deps_;
     ChannelState channels_;
@@ -171,7 +186,7 @@ private:
     std::atomic<MidiOutPort*> out_{nullptr};
     int32_t midiOutPort_ = -1;
     Flag16 portOpen_{0};
-    std::shared_ptr<struct NoticeFlags> notices_;
+    std::shared_ptr<PortNoticeFlags> notices_;
 
     std::atomic<uint32_t> randomState_{0x9E3779B9u};
     // The sequencer thread's message image, sized at song load to the longest body.

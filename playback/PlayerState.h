@@ -38,6 +38,7 @@ struct PlayerState {
     int32_t windTotal = 0;        // WindTotal
     int32_t windTarget = 0;       // WindTarget
     Flag16 portChanging{0};       // PortChanging
+    Flag16 residentHidden{0};     // ResidentHidden: written by the program shell
 };
 
 }  // namespace velmora

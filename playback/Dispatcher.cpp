@@ -1,0 +1,141 @@
+// The single path of every short message sent for a song, and the in-song
+// system exclusive handler. Both run on the sequencer thread inside the tick
+// (and the dispatcher also on the UI thread): a fixed amount of work per
+// message, no allocation, no lock.
+
+#include "playback/OutputFilters.h"
+#include "playback/Player.h"
+#include "playback/SysExRecognition.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace velmora {
+
+void Player::DispatchEvent(uint8_t status, uint8_t data1, uint8_t data2) {
+    const int c = (status & 0x0F) + 1;
+    const int kind = status & 0xF0;
+    const ArrangeFilter* arr = live_.selectedArrangement();
+    auto store16 = [&](Controller k) { Store(channels_.ctl(k, c), static_cast<int16_t>(data2)); };
+
+    // Tables record the song's own value, before any offset, map or filter.
+    if (kind == 0xB0) {
+        switch (data1) {
+        case 0:
+        case 32:
+            Store(data1 == 0 ? channels_.bankMsb[c] : channels_.bankLsb[c], data2);
+            if (Load(sendBankSelect_) == 0) return;
+            if (arr != nullptr && Load(arr->bsSwitch) == 0) return;
+            break;
+        case 1:
+            store16(Controller::Modulation);
+            if (arr != nullptr && Load(arr->modSwitch) == 0) return;
+            break;
+        case 7:
+            Store(channels_.volumeRaw[c], data2);
+            store16(Controller::Volume);
+            break;
+        case 10:
+            store16(Controller::Pan);
+            data2 = static_cast<uint8_t>(ApplyOffset(data2, Load(live_.panOffset)));
+            break;
+        case 11:
+            store16(Controller::Expression);
+            if (arr != nullptr && Load(arr->expSwitch) == 0) return;
+            break;
+        case 91:
+            store16(Controller::Reverb);
+            data2 = static_cast<uint8_t>(ApplyOffset(data2, Load(live_.reverbOffset)));
+            break;
+        case 92: store16(Controller::Tremolo); break;
+        case 93:
+            store16(Controller::Chorus);
+            data2 = static_cast<uint8_t>(ApplyOffset(data2, Load(live_.chorusOffset)));
+            break;
+        case 94: store16(Controller::Celeste); break;
+        case 95: store16(Controller::Phaser); break;
+        default: break;
+        }
+    } else if (kind == 0xE0) {
+        Store(channels_.ctl(Controller::PitchBend, c), static_cast<int16_t>(PitchBendShown(data1, data2)));
+        if (arr != nullptr && Load(arr->pitSwitch) == 0) return;
+    }
+
+    const bool enabled = Load(channels_.partEnabled[c]) == -1;
+    const bool noteStart = kind == 0x90 && data2 > 0;
+    const bool release = kind == 0x80 || (kind == 0x90 && data2 == 0);
+    const auto note = static_cast<size_t>(data1 & 0x7F);
+    if (release && enabled) {
+        Store(channels_.noteMatrix[c][note], int16_t{0});  // SetNoteMark(c - 1, note, 0)
+        Store(channels_.activeNotes[c], std::max(0, Load(channels_.activeNotes[c]) - 1));
+        Store(channels_.meterLevel[c], std::clamp(Load(channels_.volumeRaw[c]) / 8, 0, 15));
+    }
+    if (noteStart && enabled) {
+        Store(channels_.noteMatrix[c][note], int16_t{-1});  // SetNoteMark(c - 1, note, 1)
+        Store(channels_.activeNotes[c], Load(channels_.activeNotes[c]) + 1);
+        Store(channels_.noteFlash[c], int16_t{-1});
+    }
+    if (kind == 0xC0) {
+        Store(channels_.program[c], data1);
+        if (arr != nullptr && c != 10) data1 = static_cast<uint8_t>(MappedProgram(Load(arr->programMap[(data1 & 0x7F) + 1])));
+    }
+    if (noteStart && c != 10 && Load(live_.eqSwitch) == 1)
+        data2 = static_cast<uint8_t>(EqualisedVelocity(data2, Load(live_.eqGain[EqBand(data1)])));
+    // A muted part keeps its controllers, programs and releases, so that it
+    // sounds right when switched on again; only its new notes are held back.
+    if (noteStart && !enabled) return;
+    sendShort(status, data1, data2);
+}
+
+void Player::ResendPrograms() {
+    for (int c = 1; c <= kChannels; ++c)
+        DispatchEvent(static_cast<uint8_t>(0xC0 + c - 1), static_cast<uint8_t>(Load(channels_.program[c]) & 0x7F), 0);
+}
+
+void Player::ResendEffects() {
+    // Straight to the port: the tables already hold the song's own values.
+    for (int c = 1; c <= kChannels; ++c) {
+        const auto cc = static_cast<uint8_t>(0xB0 + c - 1);
+        sendShort(cc, 10, static_cast<uint8_t>(ApplyOffset(Load(channels_.ctl(Controller::Pan, c)), Load(live_.panOffset))));
+        sendShort(cc, 42, 1);
+        sendShort(cc, 91, static_cast<uint8_t>(ApplyOffset(Load(channels_.ctl(Controller::Reverb, c)), Load(live_.reverbOffset))));
+        sendShort(cc, 93, static_cast<uint8_t>(ApplyOffset(Load(channels_.ctl(Controller::Chorus, c)), Load(live_.chorusOffset))));
+    }
+}
+
+void Player::PlaySongSysEx(uint32_t row, uint32_t track, uint32_t event) {
+    if (Load(sendSysEx_) == 0) return;
+    if (!song_ || track < 1 || track > song_->tracks.size()) return;
+    const auto& events = song_->tracks[track - 1].events;
+    if (event < 1 || event > events.size()) return;
+    const std::span<const uint8_t> body = song_->bodyOf(row);
+    const size_t n = std::min<size_t>({song_->metaRef(events[event - 1]), body.size(), sysexImage_.size() - 1});
+
+    // The message image: F0, then the stored body, which ends with its F7.
+    sysexImage_[0] = 0xF0;
+    if (n > 0) std::memcpy(sysexImage_.data() + 1, body.data(), n);
+    const std::span<const uint8_t> image(sysexImage_.data(), n + 1);
+
+    const SysExMeaning m = RecogniseSysEx(image);
+    if (m.gm) Store(panel_.soundModuleMarks[kMarkGM], int16_t{-1});
+    if (m.gsMode || m.gsReset) Store(panel_.soundModuleMarks[kMarkGS], int16_t{-1});
+    if (m.xg) Store(panel_.soundModuleMarks[kMarkXG], int16_t{-1});
+    if (m.gsMode) {
+        char caption[16];
+        const int len = std::snprintf(caption, sizeof caption, "MODE %X", static_cast<unsigned>(m.modeNumber));
+        panel_.midiName.set(std::string_view(caption, static_cast<size_t>(std::max(0, len))));
+    }
+    // The panel paints the marks on the UI thread (OpenSMFProc).
+    if (m.anyMark()) Store(panel_.markRequest, 1);
+    if (m.displayText) panel_.infoText.set(m.text);
+    if (m.dotPicture) {
+        for (int col = 1; col <= kDotColumns; ++col)
+            for (int row2 = 1; row2 <= kDotRows; ++row2)
+                Store(panel_.dotPicture[col][row2], static_cast<int16_t>(m.dots[col][row2] ? -1 : 0));
+        panel_.dotPictureCount.fetch_add(1, std::memory_order_release);  // ScheduleDotPicture
+    }
+    sendLong(image);
+}
+
+}  // namespace velmora

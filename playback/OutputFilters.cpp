@@ -1,0 +1,31 @@
+#include "playback/OutputFilters.h"
+
+#include <algorithm>
+
+namespace velmora {
+
+namespace {
+int Clamp7(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, 0, 127)); }
+}  // namespace
+
+int ApplyOffset(int value, int32_t offset) { return Clamp7(int64_t{value} + offset - 127); }
+
+int EqBand(int note) {
+    // Bands 2..9 are nine keys wide from note 31 (band 2 is eight: 31..38);
+    // everything below 31 and above 101 folds into the outer bands.
+    if (note <= 30) return 1;
+    if (note <= 38) return 2;
+    if (note >= 102) return 10;
+    return 3 + (note - 39) / 9;
+}
+
+int EqualisedVelocity(int velocity, int32_t gain) { return Clamp7(int64_t{velocity} + gain); }
+
+int PitchBendShown(int data1, int data2) {
+    (void)data1;  // the least significant seven bits move the dial less than one step
+    return data2 & 0x7F;
+}
+
+int MappedProgram(int mapEntry) { return Clamp7(int64_t{mapEntry} - 1); }
+
+}  // namespace velmora

@@ -1,0 +1,205 @@
+// The play request: one play-list entry in, a playing song out. UI thread
+// only. Nothing of the old song is touched until the new file is known to
+// exist; from the port reset on, the old song is gone.
+
+#include "playback/Player.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+namespace velmora {
+
+namespace {
+
+const std::string kNoConverter = "RCPCV.DLLが見つからないのでレコンポーザ形式のファイルは再生できません";
+const std::string kUnsupported = "対応ファイルではありません";
+const std::string kNoFile = "ファイルが存在しません";
+const std::string kNoDevice = "MIDIデバイスが開けません";
+const std::string kNoTimer = "フェイタル・エラー\nマルチメディアタイマーが作成できません。終了します";
+
+std::string Trimmed(std::string s) {
+    const auto blank = [](unsigned char ch) { return std::isspace(ch) != 0; };
+    while (!s.empty() && blank(static_cast<unsigned char>(s.back()))) s.pop_back();
+    size_t i = 0;
+    while (i < s.size() && blank(static_cast<unsigned char>(s[i]))) ++i;
+    return s.substr(i);
+}
+
+std::string UpperSuffix(const std::string& path) {
+    std::string s = path.size() >= 3 ? path.substr(path.size() - 3) : path;
+    for (char& ch : s) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    return s;
+}
+
+bool IsFile(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && std::filesystem::is_regular_file(path, ec);
+}
+
+}  // namespace
+
+bool Player::prepareOutput() {
+    stopTimer();
+    if (PortOpen()) {
+        ResetOutput();
+        return true;
+    }
+    if (OpenPort(midiOutPort_) != 0) {
+        deps_.messages.showError(kNoDevice);
+        return false;
+    }
+    return true;
+}
+
+int16_t Player::installSong(std::unique_ptr<Song> song, std::string formatText, std::string playPath,
+                            std::string fileName, std::string sourcePath, std::string documentPath) {
+    Store(live_.soloPart, -1);
+    // Mutes do not survive a change of song.
+    for (int c = 1; c <= kChannels; ++c) Store(channels_.partEnabled[c], int16_t{-1});
+
+    song_ = std::move(song);
+    // The reader leaves the channel tables alone; the meter starts from 100.
+    for (int c = 1; c <= kChannels; ++c) Store(channels_.volumeRaw[c], 100);
+    state_.nextEvent.assign(std::max<size_t>(1, song_->tracks.size()), 0);
+    size_t longest = 0;
+    for (const Body& b : song_->bodies) longest = std::max<size_t>(longest, b.length);
+    sysexImage_.assign(longest + 1, 0);
+
+    if (deps_.documents) deps_.documents->ShowDocuments(documentPath);
+    ResendPrograms();  // the selected arrangement acts from the first note
+
+    Store(state_.stopped, int16_t{0});
+    state_.songTitle = song_->title;
+    state_.playPath = std::move(playPath);
+    state_.currentFile = std::move(fileName);
+    state_.songSourcePath = std::move(sourcePath);
+    state_.songLengthSec = song_->lengthSec;
+    state_.songFormatText = formatText;
+    Store(panel_.elapsedSec, 0);
+    Store(panel_.songTick, 0);
+
+    if (deps_.wrd) deps_.wrd->WrdOpenForSong(state_.playPath);
+
+    for (auto& mark : panel_.soundModuleMarks) Store(mark, int16_t{0});
+    panel_.midiName.set("");
+    deps_.view.clearModuleMarks();
+    // Written before the timer starts: the tick may write the info line too.
+    panel_.infoText.set(state_.songFormatText);
+
+    if (!startTimer()) {
+        deps_.messages.showError(kNoTimer);
+        deps_.view.requestFullExit();
+        return -1;
+    }
+    deps_.view.setPlayPicture(1);
+    deps_.view.setTitleCaption(state_.songTitle);
+    deps_.view.setFileNameCaption(state_.currentFile);
+    deps_.view.setFormatCaption(formatText);
+    deps_.view.paintTotals(state_.songLengthSec, song_->songLengthMs);
+    return -1;
+}
+
+int16_t Player::PlayEntry(const PlayListEntry& entry) {
+    std::string path;
+    if (!entry.archive.empty()) {
+        path = deps_.archive ? Trimmed(deps_.archive->ExtractEntry(entry)) : std::string();
+    } else if (entry.folder.empty() || entry.folder.back() == '/') {
+        path = entry.folder + entry.fileName;
+    } else {
+        path = entry.folder + "/" + entry.fileName;
+    }
+    const std::string documentPath = path;
+
+    if (path.empty()) {
+        if (Load(state_.residentHidden) == -1) ClearSong();
+        return 0;
+    }
+    const size_t slash = path.find_last_of('/');
+    std::string fileName = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string sourcePath = path;
+
+    std::string formatText;
+    const std::string suffix = UpperSuffix(path);
+    if (suffix == "RMI") {
+        path = deps_.loader.UnwrapRmi(path, formatText);
+    } else if (suffix == "MID") {
+        formatText = "SMF Format ";
+    } else if (suffix == "RCP" || suffix == "R18" || suffix == "R36" || suffix == "G18" || suffix == "G36") {
+        if (deps_.recomposer == nullptr || !deps_.recomposer->ConverterPresent()) {
+            deps_.messages.showError(kNoConverter);
+            return 0;
+        }
+        path = deps_.recomposer->ConvertRecomposer(path, formatText);
+    } else {
+        deps_.messages.showError(kUnsupported);
+        return 0;
+    }
+    if (!IsFile(path)) {
+        deps_.messages.showError(kNoFile);  // the old song keeps playing
+        return 0;
+    }
+
+    if (!prepareOutput()) return 0;
+    std::unique_ptr<Song> song = deps_.loader.LoadSong(path, fileName, formatText, deps_.view);
+    if (!song) {
+        // The reader has said why; the old song is gone and nothing plays.
+        ClearSong();
+        return 0;
+    }
+    return installSong(std::move(song), std::move(formatText), path, std::move(fileName), sourcePath, documentPath);
+}
+
+void Player::StartLoadedSong(std::unique_ptr<Song> song, std::string formatText) {
+    if (!prepareOutput()) return;
+    if (!song) song = std::make_unique<Song>();
+    installSong(std::move(song), std::move(formatText), "memory", "memory", "memory", "");
+}
+
+void Player::ClearSong() {
+    // The song model goes away: the tick must not be running on it.
+    stopTimer();
+    ResetOutput();
+    state_.playPath.clear();
+    state_.currentFile.clear();
+    state_.songFormatText.clear();
+    state_.songSourcePath.clear();
+    state_.songTitle.clear();
+    Store(panel_.songTick, 0);
+    state_.songLengthSec = 0;
+    Store(panel_.elapsedSec, 0);
+    song_.reset();
+    Store(state_.songStarted, int16_t{0});
+    Store(state_.stopped, int16_t{0});
+    deps_.view.setTitleCaption("");
+    deps_.view.setFileNameCaption("");
+    deps_.view.setFormatCaption("");
+    deps_.view.paintTotals(0, 0);
+}
+
+void Player::PlayCurrentEntry() {
+    const int32_t index = playList_.PlayIndex();
+    deps_.view.checkPlayListEntry(0);
+    if (index < 1 || index > kPlayListCapacity) return;
+    if (PlayEntry(playList_.entries[static_cast<size_t>(index)]) == -1) deps_.view.checkPlayListEntry(index);
+}
+
+void Player::PlayNextEntry() {
+    const int32_t count = playList_.PlayCount();
+    if (count <= 1) return;
+    const int32_t index = playList_.PlayIndex();
+    const int32_t next = index >= count ? 1 : index + 1;
+    playList_.playIndex.store(next, std::memory_order_relaxed);
+    if (PlayEntry(playList_.entries[static_cast<size_t>(next)]) == -1) deps_.view.checkPlayListEntry(next);
+}
+
+void Player::PlayPrevEntry() {
+    const int32_t count = playList_.PlayCount();
+    if (count <= 1) return;
+    const int32_t index = playList_.PlayIndex();
+    const int32_t prev = index <= 1 ? count : index - 1;
+    playList_.playIndex.store(prev, std::memory_order_relaxed);
+    if (PlayEntry(playList_.entries[static_cast<size_t>(prev)]) == -1) deps_.view.checkPlayListEntry(prev);
+}
+
+}  // namespace velmora
