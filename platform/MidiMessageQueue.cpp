@@ -1,0 +1,87 @@
+#include "platform/MidiMessageQueue.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace velmora {
+
+namespace {
+size_t RoundUpToPowerOfTwo(size_t n) {
+    size_t p = 2;
+    while (p < n) p <<= 1;
+    return p;
+}
+}  // namespace
+
+MidiMessageQueue::MidiMessageQueue(size_t slotCount)
+    : slots_(new Slot[RoundUpToPowerOfTwo(slotCount)]), mask_(RoundUpToPowerOfTwo(slotCount) - 1) {
+    for (size_t i = 0; i <= mask_; ++i) slots_[i].seq.store(i, std::memory_order_relaxed);
+    scratch_.reset(new uint8_t[maxMessageBytes()]);
+}
+
+bool MidiMessageQueue::push(MidiMessageKind kind, std::span<const uint8_t> bytes) {
+    if (bytes.size() > maxMessageBytes()) {
+        dropped_.fetch_add(1, std::memory_order_relaxed);
+        return false;
+    }
+    const uint64_t count = std::max<uint64_t>(1, (bytes.size() + kSlotBytes - 1) / kSlotBytes);
+
+    // Reserve positions pos .. pos+count-1. The consumer frees slots in
+    // position order, so the last of them being free means all are.
+    uint64_t pos = enqueue_.load(std::memory_order_relaxed);
+    for (;;) {
+        const uint64_t last = pos + count - 1;
+        const uint64_t seq = slots_[last & mask_].seq.load(std::memory_order_acquire);
+        const auto diff = static_cast<int64_t>(seq - last);
+        if (diff == 0) {
+            if (enqueue_.compare_exchange_weak(pos, pos + count, std::memory_order_relaxed)) break;
+        } else if (diff < 0) {
+            dropped_.fetch_add(1, std::memory_order_relaxed);
+            return false;
+        } else {
+            pos = enqueue_.load(std::memory_order_relaxed);
+        }
+    }
+
+    Slot& first = slots_[pos & mask_];
+    first.length = static_cast<uint32_t>(bytes.size());
+    first.slots = static_cast<uint32_t>(count);
+    first.kind = kind;
+    for (uint64_t j = 0; j < count; ++j) {
+        const size_t offset = j * kSlotBytes;
+        const size_t n = std::min(kSlotBytes, bytes.size() - std::min(bytes.size(), offset));
+        if (n > 0) std::memcpy(slots_[(pos + j) & mask_].data, bytes.data() + offset, n);
+    }
+    // The first slot is published last: once the consumer sees it, the whole
+    // message is there.
+    for (uint64_t j = 1; j < count; ++j) slots_[(pos + j) & mask_].seq.store(pos + j + 1, std::memory_order_release);
+    first.seq.store(pos + 1, std::memory_order_release);
+    return true;
+}
+
+bool MidiMessageQueue::front(MidiMessageKind& kind, std::span<const uint8_t>& bytes) {
+    const Slot& first = slots_[dequeue_ & mask_];
+    if (first.seq.load(std::memory_order_acquire) != dequeue_ + 1) return false;
+    kind = first.kind;
+    if (first.slots == 1) {
+        bytes = {first.data, first.length};
+        return true;
+    }
+    size_t copied = 0;
+    for (uint64_t j = 0; j < first.slots; ++j) {
+        const size_t n = std::min<size_t>(kSlotBytes, first.length - copied);
+        std::memcpy(scratch_.get() + copied, slots_[(dequeue_ + j) & mask_].data, n);
+        copied += n;
+    }
+    bytes = {scratch_.get(), first.length};
+    return true;
+}
+
+void MidiMessageQueue::popFront() {
+    const uint64_t count = slots_[dequeue_ & mask_].slots;
+    const uint64_t ring = mask_ + 1;
+    for (uint64_t j = 0; j < count; ++j) slots_[(dequeue_ + j) & mask_].seq.store(dequeue_ + j + ring, std::memory_order_release);
+    dequeue_ += count;
+}
+
+}  // namespace velmora

@@ -1,0 +1,84 @@
+#pragma once
+// A bounded lock-free queue of MIDI messages from many producers to one
+// consumer: the hand-over between the threads that send (the sequencer
+// thread and the UI thread, possibly at the same time) and the thread that
+// owns an output (the synthesizer's audio thread, the ALSA writer).
+//
+// Storage is a ring of fixed slots allocated once. A message takes one slot
+// per 48 bytes; a producer reserves all its slots with one compare-and-swap,
+// so a long message is contiguous and messages are taken out in the order
+// their slots were reserved (each producer's own messages in send order).
+// When the ring has no room the message is dropped and counted: producers
+// never wait.
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+
+namespace velmora {
+
+enum class MidiMessageKind : uint8_t {
+    Short,  // 1 to 3 bytes
+    Long,   // a system exclusive message, F0 ... F7
+    Reset,  // the output's reset: no bytes
+};
+
+class MidiMessageQueue {
+public:
+    static constexpr size_t kSlotBytes = 48;
+
+    // slotCount is rounded up to a power of two (at least 2).
+    explicit MidiMessageQueue(size_t slotCount = 4096);
+    MidiMessageQueue(const MidiMessageQueue&) = delete;
+    MidiMessageQueue& operator=(const MidiMessageQueue&) = delete;
+
+    // Any thread: no lock, no allocation. False (and counted in dropped())
+    // when the ring is full or the message is longer than maxMessageBytes().
+    bool push(MidiMessageKind kind, std::span<const uint8_t> bytes);
+
+    // Consumer thread only. Calls fn(kind, bytes) for every message ready, in
+    // order; the bytes are valid during the call. Returns how many it took.
+    template <typename Fn>
+    size_t drain(Fn&& fn);
+
+    // Half the ring, so that one long message never blocks the others for long.
+    size_t maxMessageBytes() const { return (mask_ + 1) / 2 * kSlotBytes; }
+    uint64_t dropped() const { return dropped_.load(std::memory_order_relaxed); }
+
+private:
+    struct Slot {
+        std::atomic<uint64_t> seq;  // position + 1 when filled, position when free
+        uint32_t length;            // first slot of a message: its byte count
+        uint32_t slots;             // first slot: how many slots it takes
+        MidiMessageKind kind;
+        uint8_t data[kSlotBytes];
+    };
+
+    // Consumer: whether a message is ready, and its bytes gathered.
+    bool front(MidiMessageKind& kind, std::span<const uint8_t>& bytes);
+    void popFront();
+
+    std::unique_ptr<Slot[]> slots_;
+    size_t mask_;
+    alignas(64) std::atomic<uint64_t> enqueue_{0};
+    alignas(64) uint64_t dequeue_ = 0;  // consumer only
+    std::unique_ptr<uint8_t[]> scratch_;  // consumer only: a long message made contiguous
+    std::atomic<uint64_t> dropped_{0};
+};
+
+template <typename Fn>
+size_t MidiMessageQueue::drain(Fn&& fn) {
+    size_t taken = 0;
+    MidiMessageKind kind{};
+    std::span<const uint8_t> bytes;
+    while (front(kind, bytes)) {
+        fn(kind, bytes);
+        popFront();
+        ++taken;
+    }
+    return taken;
+}
+
+}  // namespace velmora

@@ -1,0 +1,59 @@
+#include "platform/OfflineSynth.h"
+
+#include <cmath>
+
+#include <fluidsynth.h>
+
+namespace velmora {
+
+int ShortMessageLength(uint8_t status) {
+    if (status < 0x80) return 0;
+    switch (status & 0xF0) {
+    case 0xC0:
+    case 0xD0: return 2;
+    case 0xF0:
+        if (status == 0xF1 || status == 0xF3) return 2;
+        if (status == 0xF2) return 3;
+        if (status == 0xF0 || status == 0xF7) return 0;  // system exclusive goes as a long message
+        return 1;
+    default: return 3;
+    }
+}
+
+size_t FramesBetween(uint64_t fromMicros, uint64_t toMicros, double sampleRate) {
+    if (toMicros <= fromMicros) return 0;
+    const auto at = [&](uint64_t us) { return static_cast<uint64_t>(std::floor(double(us) * sampleRate / 1e6)); };
+    return static_cast<size_t>(at(toMicros) - at(fromMicros));
+}
+
+std::unique_ptr<OfflineSynth> OfflineSynth::Create(const SynthConfig& config, std::string& error) {
+    auto core = SynthCore::Create(config, error);
+    if (!core) return nullptr;
+    return std::unique_ptr<OfflineSynth>(new OfflineSynth(std::move(core)));
+}
+
+void OfflineSynth::send(uint8_t status, uint8_t data1, uint8_t data2) {
+    const uint8_t bytes[3] = {status, data1, data2};
+    const int n = ShortMessageLength(status);
+    if (n > 0) queue_.push(MidiMessageKind::Short, {bytes, static_cast<size_t>(n)});
+}
+
+void OfflineSynth::sendLong(std::span<const uint8_t> bytes) { queue_.push(MidiMessageKind::Long, bytes); }
+
+void OfflineSynth::reset() { queue_.push(MidiMessageKind::Reset, {}); }
+
+void OfflineSynth::applyQueued() {
+    queue_.drain([this](MidiMessageKind kind, std::span<const uint8_t> bytes) { core_->apply(kind, bytes); });
+}
+
+void OfflineSynth::render(size_t frames, float* left, float* right) {
+    applyQueued();
+    if (frames > 0) fluid_synth_write_float(core_->synth(), static_cast<int>(frames), left, 0, 1, right, 0, 1);
+}
+
+void OfflineSynth::renderInterleaved16(size_t frames, int16_t* out) {
+    applyQueued();
+    if (frames > 0) fluid_synth_write_s16(core_->synth(), static_cast<int>(frames), out, 0, 2, out, 1, 2);
+}
+
+}  // namespace velmora
