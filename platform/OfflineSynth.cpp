@@ -6,20 +6,6 @@
 
 namespace velmora {
 
-int ShortMessageLength(uint8_t status) {
-    if (status < 0x80) return 0;
-    switch (status & 0xF0) {
-    case 0xC0:
-    case 0xD0: return 2;
-    case 0xF0:
-        if (status == 0xF1 || status == 0xF3) return 2;
-        if (status == 0xF2) return 3;
-        if (status == 0xF0 || status == 0xF7) return 0;  // system exclusive goes as a long message
-        return 1;
-    default: return 3;
-    }
-}
-
 size_t FramesBetween(uint64_t fromMicros, uint64_t toMicros, double sampleRate) {
     if (toMicros <= fromMicros) return 0;
     const auto at = [&](uint64_t us) { return static_cast<uint64_t>(std::floor(double(us) * sampleRate / 1e6)); };

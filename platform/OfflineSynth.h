@@ -10,6 +10,7 @@
 
 #include "platform/MidiMessageQueue.h"
 #include "platform/MidiOut.h"
+#include "platform/ShortMessage.h"
 #include "platform/SynthCore.h"
 
 #include <memory>
@@ -46,9 +47,5 @@ private:
 // Frames of audio between two song times in microseconds, so that steps of
 // any length add up to exactly the right number of frames.
 size_t FramesBetween(uint64_t fromMicros, uint64_t toMicros, double sampleRate);
-
-// The length in bytes of a short message with this status (1 to 3; 0 for a
-// byte that starts no short message).
-int ShortMessageLength(uint8_t status);
 
 }  // namespace velmora
