@@ -1,0 +1,73 @@
+#include "song/LoadSong.h"
+
+#include "Recorders.h"
+#include "SmfBuilder.h"
+#include "TempFolder.h"
+#include "song/SongMessages.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace velmora {
+namespace {
+
+using namespace velmora::test;
+using testing::ElementsAre;
+
+class LoadSongTest : public testing::Test {
+protected:
+    TempFolder folder;
+    RecordingView view;
+    RecordingMessages messages;
+};
+
+TEST_F(LoadSongTest, ShowsProgressAndTheSongsLabels) {
+    const auto path = folder.write("a.mid", Smf(1, 96, {TrackData({{0, TimeSig(6, 3)}, {96, {0x90, 1, 1}}})}));
+    std::string formatText = "SMF Format ";
+    const std::optional<Song> song = LoadSong(path, "a.mid", formatText, view, messages);
+    ASSERT_TRUE(song);
+    EXPECT_EQ(formatText, "SMF Format 1");
+    EXPECT_EQ(song->title, "a.mid");
+    EXPECT_THAT(view.calls, ElementsAre("busy on", "title Loading ....", "timebase 96", "beat 6/8", "busy off", "slider on"));
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(LoadSongTest, LeavesTheBeatLabelAloneWithoutATimeSignature) {
+    const auto path = folder.write("b.mid", Smf(0, 480, {TrackData({{0, Meta(0x01, Text("My Song"))}})}));
+    std::string formatText = "RMI Format ";
+    const std::optional<Song> song = LoadSong(path, "b.rmi", formatText, view, messages);
+    ASSERT_TRUE(song);
+    EXPECT_EQ(formatText, "RMI Format 0");
+    EXPECT_EQ(song->title, "My Song");
+    EXPECT_EQ(song->quartersPerBar, 4);
+    EXPECT_THAT(view.calls, ElementsAre("busy on", "title Loading ....", "timebase 480", "busy off", "slider on"));
+}
+
+TEST_F(LoadSongTest, KeepsAFormatTextItDidNotSet) {
+    const auto path = folder.write("c.mid", Smf(1, 480, {TrackData({})}));
+    std::string formatText = "Recomposer RCP";
+    ASSERT_TRUE(LoadSong(path, "c.rcp", formatText, view, messages));
+    EXPECT_EQ(formatText, "Recomposer RCP");
+}
+
+TEST_F(LoadSongTest, ABadSongIsReportedAndTheCallerGoesOn) {
+    const auto path = folder.write("bad.mid", Smf(0, 480, {TrackData({{0, Tempo(500000)}, {0, {60, 100}}})}));
+    std::string formatText = "SMF Format ";
+    EXPECT_FALSE(LoadSong(path, "bad.mid", formatText, view, messages));
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_THAT(messages.shown[0], testing::StartsWith("ERROR:EVENT\n"));
+    EXPECT_THAT(view.calls, ElementsAre("busy on", "title Loading ....", "busy off", "title "));
+
+    // The next song loads as if nothing had happened.
+    const auto good = folder.write("good.mid", Smf(0, 480, {TrackData({{0, {0x90, 1, 1}}})}));
+    EXPECT_TRUE(LoadSong(good, "good.mid", formatText, view, messages));
+}
+
+TEST_F(LoadSongTest, AMissingFileIsReported) {
+    std::string formatText = "SMF Format ";
+    EXPECT_FALSE(LoadSong(folder.path() / "gone.mid", "gone.mid", formatText, view, messages));
+    EXPECT_THAT(messages.shown, ElementsAre(std::string(msg::kCannotRead)));
+}
+
+}  // namespace
+}  // namespace velmora

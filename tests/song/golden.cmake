@@ -1,0 +1,26 @@
+# Runs velmora-dump on one fixture and compares its output with the golden
+# file: <fixture>.dump for songs that load (stdout, exit 0), <fixture>.err
+# for songs that do not (stderr, exit 1).
+# Arguments: -DTOOL=... -DFIXTURE=... -DWORK_DIR=...
+file(MAKE_DIRECTORY ${WORK_DIR})
+execute_process(
+  COMMAND ${TOOL} --work-dir ${WORK_DIR}
+          --tick-to-ms 0 --tick-to-ms 480 --tick-to-ms 1440 --ms-to-tick 500 --ms-to-tick 1250
+          ${FIXTURE}
+  OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+if(EXISTS ${FIXTURE}.dump)
+  file(READ ${FIXTURE}.dump expected)
+  set(actual "${out}")
+  set(expected_rc 0)
+else()
+  file(READ ${FIXTURE}.err expected)
+  set(actual "${err}")
+  set(expected_rc 1)
+endif()
+if(NOT rc EQUAL expected_rc)
+  message(FATAL_ERROR "exit status ${rc}, expected ${expected_rc}\nstderr:\n${err}")
+endif()
+if(NOT actual STREQUAL expected)
+  file(WRITE ${WORK_DIR}/actual.txt "${actual}")
+  message(FATAL_ERROR "output differs from the golden file; got (also in ${WORK_DIR}/actual.txt):\n${actual}")
+endif()

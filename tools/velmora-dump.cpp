@@ -1,0 +1,165 @@
+// velmora-dump: loads a song exactly as the player does and prints it as
+// stable text, for golden tests and for looking into songs.
+//
+//   velmora-dump [--summary] [--ms-to-tick N]... [--tick-to-ms N]... [--work-dir DIR] FILE
+//
+// A file that does not load prints the player's message on stderr and exits
+// with status 1; bad arguments exit with status 2.
+
+#include "platform/MessageBox.h"
+#include "platform/WorkDir.h"
+#include "song/LoadSong.h"
+#include "song/Rmi.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using namespace velmora;
+
+class StderrMessages final : public MessageSink {
+public:
+    void showError(const std::string& text) override { std::cerr << text << '\n'; }
+};
+
+struct Query {
+    bool msToTick;
+    uint32_t value;
+};
+
+struct Options {
+    bool summary = false;
+    std::vector<Query> queries;
+    std::string workDir;
+    std::string file;
+};
+
+int Usage() {
+    std::cerr << "usage: velmora-dump [--summary] [--ms-to-tick N]... [--tick-to-ms N]... [--work-dir DIR] FILE\n";
+    return 2;
+}
+
+bool ParseNumber(std::string_view text, uint32_t& value) {
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    return ec == std::errc() && ptr == end && !text.empty();
+}
+
+bool ParseArgs(int argc, char** argv, Options& o) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        const bool takesValue = a == "--ms-to-tick" || a == "--tick-to-ms" || a == "--work-dir";
+        if (takesValue && i + 1 >= argc) return false;
+        if (a == "--summary") {
+            o.summary = true;
+        } else if (a == "--ms-to-tick" || a == "--tick-to-ms") {
+            Query q{a == "--ms-to-tick", 0};
+            if (!ParseNumber(argv[++i], q.value)) return false;
+            o.queries.push_back(q);
+        } else if (a == "--work-dir") {
+            o.workDir = argv[++i];
+        } else if (a.starts_with("--") || !o.file.empty()) {
+            return false;
+        } else {
+            o.file = a;
+        }
+    }
+    return !o.file.empty();
+}
+
+// Keeps one song fact per line whatever bytes a title holds.
+std::string Printable(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F || c == '\\') {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02X", u);
+            out += buf;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string Upper(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return s;
+}
+
+void Print(const Song& song, const std::string& formatText, const Options& o) {
+    std::string out;
+    out.reserve(o.summary ? 4096 : 64 + song.eventCount() * size_t{40});
+    char line[160];
+    std::snprintf(line, sizeof line, "format %u tracks %u timebase %d length_ms %u length_s %u\n",
+                  unsigned{song.smfFormat}, song.trackCount, song.timeBase, song.songLengthMs, song.lengthSec);
+    out += line;
+    out += "title " + Printable(song.title) + "\n";
+    out += "formattext " + Printable(formatText) + "\n";
+    out += "beat " + song.beatLabel.value_or("-") + " quarters_per_bar " + std::to_string(song.quartersPerBar) + "\n";
+    const auto& tempos = song.tempo.entries();
+    for (size_t i = 0; i < tempos.size(); ++i) {
+        std::snprintf(line, sizeof line, "tempo %zu %u %u %u\n", i + 1, tempos[i].tick, tempos[i].time, tempos[i].value);
+        out += line;
+    }
+    if (!o.summary) {
+        for (size_t t = 0; t < song.tracks.size(); ++t) {
+            const auto& events = song.tracks[t].events;
+            for (size_t e = 0; e < events.size(); ++e) {
+                const Event& ev = events[e];
+                std::snprintf(line, sizeof line, "ev %zu %zu %u %u %02X %u %u %u\n", t + 1, e + 1, ev.tick, ev.ms,
+                              unsigned{ev.status}, unsigned{ev.data1}, unsigned{ev.data2}, song.metaRef(ev));
+                out += line;
+            }
+        }
+    }
+    for (const Query& q : o.queries) {
+        std::snprintf(line, sizeof line, "%s %u %u\n", q.msToTick ? "ms_to_tick" : "tick_to_ms", q.value,
+                      q.msToTick ? song.tempo.MsToTick(q.value) : song.tempo.TickToMs(q.value));
+        out += line;
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    if (!ParseArgs(argc, argv, o)) return Usage();
+    if (!o.workDir.empty()) SetWorkDirOverride(std::filesystem::path(o.workDir));
+
+    StderrMessages messages;
+    SongView noWindows;
+    std::filesystem::path playPath = o.file;
+    std::error_code ec;
+    if (!std::filesystem::exists(playPath, ec)) {
+        messages.showError("ファイルが存在しません");
+        return 1;
+    }
+    // As the player decides: by the last three characters of the path.
+    const std::string type = Upper(o.file.size() >= 3 ? o.file.substr(o.file.size() - 3) : o.file);
+    std::string formatText;
+    if (type == "RMI") {
+        std::optional<std::filesystem::path> unwrapped = UnwrapRmi(playPath, formatText, messages);
+        if (!unwrapped) return 1;
+        playPath = *unwrapped;
+    } else if (type == "MID") {
+        formatText = "SMF Format ";
+    } else {
+        messages.showError("対応ファイルではありません");
+        return 1;
+    }
+    const std::string fileName = std::filesystem::path(o.file).filename().string();
+    const std::optional<Song> song = LoadSong(playPath, fileName, formatText, noWindows, messages);
+    if (!song) return 1;
+    Print(*song, formatText, o);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
