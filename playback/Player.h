@@ -49,6 +49,8 @@ struct PortNoticeFlags {
 
 // What the engine is built on. The references must outlive the Player.
 struct PlayerDeps {
+    PlayerDeps(MidiOutService& m, Clock& c, PeriodicTimer& t, MessageSink& msg, PlayerView& v, SongLoader& l)
+        : midiOut(m), clock(c), timer(t), messages(msg), view(v), loader(l) {}
     MidiOutService& midiOut;
     Clock& clock;
     PeriodicTimer& timer;

@@ -1,0 +1,305 @@
+#pragma once
+// What the engine tests stand on: a recording output device, a message
+// recorder, a view that remembers what it was told, songs built in memory and
+// a Player on the manual clock and timer.
+
+#include "platform/ManualClock.h"
+#include "playback/Player.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace velmora::test {
+
+// One message as the port received it, with the clock's time.
+struct Sent {
+    uint64_t micros = 0;
+    std::vector<uint8_t> bytes;
+    bool isLong = false;
+};
+
+inline std::string Hex(const std::vector<uint8_t>& bytes) {
+    std::string s;
+    char buf[4];
+    for (uint8_t b : bytes) {
+        std::snprintf(buf, sizeof buf, "%02X", b);
+        if (!s.empty()) s += ' ';
+        s += buf;
+    }
+    return s;
+}
+
+// A lock-free log: both threads may send at once (a slot is claimed with one
+// fetch_add and published with its own flag).
+class RecordingLog {
+public:
+    static constexpr size_t kCapacity = 1 << 16;
+    void add(const Clock& clock, std::vector<uint8_t> bytes, bool isLong) {
+        const size_t i = next_.fetch_add(1, std::memory_order_relaxed);
+        if (i >= kCapacity) return;
+        slots_[i].sent = Sent{clock.nowMicros(), std::move(bytes), isLong};
+        slots_[i].ready.store(true, std::memory_order_release);
+    }
+    std::vector<Sent> all() const {
+        std::vector<Sent> out;
+        const size_t n = std::min(next_.load(std::memory_order_acquire), kCapacity);
+        for (size_t i = 0; i < n; ++i)
+            if (slots_[i].ready.load(std::memory_order_acquire)) out.push_back(slots_[i].sent);
+        return out;
+    }
+    size_t size() const { return std::min(next_.load(std::memory_order_acquire), kCapacity); }
+    void clear() {
+        const size_t n = size();
+        for (size_t i = 0; i < n; ++i) slots_[i].ready.store(false, std::memory_order_relaxed);
+        next_.store(0, std::memory_order_release);
+    }
+
+private:
+    struct Slot {
+        Sent sent;
+        std::atomic<bool> ready{false};
+    };
+    std::atomic<size_t> next_{0};
+    std::unique_ptr<Slot[]> slots_ = std::make_unique<Slot[]>(kCapacity);
+};
+
+class RecordingPort final : public MidiOutPort {
+public:
+    RecordingPort(const Clock& clock, RecordingLog& log, std::function<void(PortNotice)> notice)
+        : clock_(clock), log_(log), notice_(std::move(notice)) {}
+    ~RecordingPort() override {
+        if (notice_) notice_(PortNotice::Closed);
+    }
+    void send(uint8_t status, uint8_t data1, uint8_t data2) override {
+        const int kind = status & 0xF0;
+        if (kind == 0xC0 || kind == 0xD0)
+            log_.add(clock_, {status, data1}, false);
+        else
+            log_.add(clock_, {status, data1, data2}, false);
+    }
+    void sendLong(std::span<const uint8_t> bytes) override {
+        log_.add(clock_, std::vector<uint8_t>(bytes.begin(), bytes.end()), true);
+        if (notice_) notice_(PortNotice::LongDone);
+    }
+    void reset() override { log_.add(clock_, {}, false); }  // recorded as an empty message
+
+private:
+    const Clock& clock_;
+    RecordingLog& log_;
+    std::function<void(PortNotice)> notice_;
+};
+
+// Two recording devices, each with a log of its own; device 1 when
+// `silentDevice` is set never answers its open.
+class RecordingService final : public MidiOutService {
+public:
+    explicit RecordingService(const Clock& clock) : clock_(clock) {}
+    std::vector<MidiOutDeviceInfo> devices() const override { return {{"Recorder A"}, {"Recorder B"}}; }
+    std::unique_ptr<MidiOutPort> open(int port, std::function<void(PortNotice)> notice) override {
+        ++opens;
+        if (refuse) return nullptr;
+        const int device = port < 0 ? 0 : port;
+        if (device > 1) return nullptr;
+        if (!(silent && device == 1)) notice(PortNotice::Opened);
+        return std::make_unique<RecordingPort>(clock_, logs[static_cast<size_t>(device)], std::move(notice));
+    }
+    std::array<RecordingLog, 2> logs;
+    int opens = 0;
+    bool refuse = false;
+    bool silent = false;
+
+private:
+    const Clock& clock_;
+};
+
+class MessageRecorder final : public MessageSink {
+public:
+    void showError(const std::string& text) override { shown.push_back(text); }
+    std::vector<std::string> shown;
+};
+
+class ViewRecorder final : public PlayerView {
+public:
+    void setTitleCaption(std::string_view t) override { title = t; }
+    void setFileNameCaption(std::string_view t) override { fileName = t; }
+    void setFormatCaption(std::string_view t) override { format = t; }
+    void setPlayPicture(int p) override { playPicture = p; }
+    void paintTotals(uint32_t sec, uint32_t ms) override { totals = {sec, ms}; }
+    void paintModuleMarks() override { ++markPaints; }
+    void clearModuleMarks() override { ++markClears; }
+    void setSliderKnob(int32_t left) override { knob = left; }
+    void paintWindDigits(uint32_t ms) override { windDigits = ms; }
+    void requestFullExit() override { fullExit = true; }
+    std::string title, fileName, format;
+    int playPicture = -1;
+    std::pair<uint32_t, uint32_t> totals{};
+    int markPaints = 0, markClears = 0;
+    int32_t knob = 0;
+    uint32_t windDigits = 0;
+    bool fullExit = false;
+};
+
+// Builds a song in memory: events are given with their millisecond times;
+// ticks follow at 480 per quarter and 500 000 us per quarter (1 tick ~ 1.04 ms).
+class SongBuilder {
+public:
+    SongBuilder& track() {
+        song_.tracks.emplace_back();
+        return *this;
+    }
+    SongBuilder& at(uint32_t ms, uint8_t status, uint8_t d1, uint8_t d2 = 0) {
+        if (song_.tracks.empty()) track();
+        Event e;
+        e.ms = ms;
+        e.tick = static_cast<uint32_t>(uint64_t{ms} * 960 / 1000);
+        e.status = status;
+        e.data1 = d1;
+        e.data2 = d2;
+        e.dataCount = ((status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0) ? 1 : 2;
+        song_.tracks.back().events.push_back(e);
+        lastMs_ = std::max(lastMs_, ms);
+        return *this;
+    }
+    // A system exclusive event (0xF0 or 0xF7) whose body follows the status byte.
+    SongBuilder& sysex(uint32_t ms, std::vector<uint8_t> body, uint8_t status = 0xF0) {
+        if (song_.tracks.empty()) track();
+        Body b;
+        b.offset = song_.bodyBytes.size();
+        b.length = static_cast<uint32_t>(body.size());
+        song_.bodyBytes.insert(song_.bodyBytes.end(), body.begin(), body.end());
+        song_.bodies.push_back(b);
+        Event e;
+        e.ms = ms;
+        e.tick = static_cast<uint32_t>(uint64_t{ms} * 960 / 1000);
+        e.status = status;
+        e.body = static_cast<uint32_t>(song_.bodies.size());
+        song_.tracks.back().events.push_back(e);
+        lastMs_ = std::max(lastMs_, ms);
+        return *this;
+    }
+    SongBuilder& length(uint32_t ms) {
+        length_ = ms;
+        return *this;
+    }
+    std::unique_ptr<Song> build() const {
+        auto s = std::make_unique<Song>(song_);
+        s->smfFormat = 1;
+        s->timeBase = 480;
+        s->tempo = TempoMap(480);
+        s->trackCount = static_cast<uint32_t>(s->tracks.size());
+        s->songLengthMs = length_ ? length_ : lastMs_;
+        s->lengthSec = (s->songLengthMs + 500) / 1000;
+        s->lastTick = static_cast<uint32_t>(uint64_t{s->songLengthMs} * 960 / 1000);
+        return s;
+    }
+
+private:
+    Song song_;
+    uint32_t lastMs_ = 0;
+    uint32_t length_ = 0;
+};
+
+// Hands out in-memory songs by path; the files themselves exist (empty) so
+// that the play request's existence test passes.
+class MemoryLoader final : public SongLoader {
+public:
+    std::unique_ptr<Song> LoadSong(const std::string& path, const std::string&, std::string& formatText,
+                                   SongView&) override {
+        ++loads;
+        auto it = songs.find(path);
+        if (it == songs.end()) return nullptr;
+        formatText += "1";
+        return std::make_unique<Song>(*it->second);
+    }
+    std::string UnwrapRmi(const std::string& path, std::string& formatText) override {
+        formatText = "RMI Format ";
+        return path + ".mid";
+    }
+    std::map<std::string, std::unique_ptr<Song>> songs;
+    int loads = 0;
+};
+
+class EngineTest : public ::testing::Test {
+protected:
+    EngineTest() : dir_(MakeDir()) {}
+    ~EngineTest() override {
+        player_.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+
+    Player& player() {
+        if (!player_) {
+            PlayerDeps deps{service, clock, timer, messages, view, loader};
+            deps.noticeLimit = std::chrono::milliseconds(0);
+            player_ = std::make_unique<Player>(std::move(deps), settings);
+        }
+        return *player_;
+    }
+
+    // A song file of the given name: an empty file on disk, the song in memory.
+    PlayListEntry addSong(const std::string& name, const SongBuilder& b) {
+        const std::string path = (dir_ / name).string();
+        std::ofstream(path).put('\0');
+        loader.songs[path] = b.build();
+        return PlayListEntry{name, dir_.string(), ""};
+    }
+    void setList(const std::vector<PlayListEntry>& entries) {
+        PlayList& list = player().playList();
+        for (size_t i = 0; i < entries.size(); ++i) list.entries[i + 1] = entries[i];
+        list.playCount.store(static_cast<int32_t>(entries.size()));
+        list.playIndex.store(1);
+    }
+    // Plays one song as the only list entry; clears what the start sent.
+    void play(const SongBuilder& b, const std::string& name = "song.mid") {
+        const PlayListEntry e = addSong(name, b);
+        setList({e});
+        ASSERT_EQ(player().PlayEntry(e), -1);
+        log().clear();
+    }
+    RecordingLog& log(int device = 0) { return service.logs[static_cast<size_t>(device)]; }
+    std::vector<std::string> sentHex(int device = 0) {
+        std::vector<std::string> out;
+        for (const Sent& s : log(device).all()) out.push_back(s.bytes.empty() ? "RESET" : Hex(s.bytes));
+        return out;
+    }
+    // Advances the song clock by ms, ticking on the way.
+    void run(uint32_t ms) { timer.advance(ms); }
+
+    static std::filesystem::path MakeDir() {
+        static int n = 0;
+        auto d = std::filesystem::temp_directory_path() /
+                 ("velmora-engine-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
+        std::filesystem::create_directories(d);
+        return d;
+    }
+
+public:
+    // For parameterised cases that act on the fixture.
+    PlayListEntry addSongPublic(const std::string& name, const SongBuilder& b) { return addSong(name, b); }
+    void runPublic(uint32_t ms) { run(ms); }
+
+protected:
+    EngineSettings settings;
+    ManualClock clock{100000};
+    ManualTimer timer{clock};
+    RecordingService service{clock};
+    MessageRecorder messages;
+    ViewRecorder view;
+    MemoryLoader loader;
+    std::filesystem::path dir_;
+    std::unique_ptr<Player> player_;
+};
+
+}  // namespace velmora::test

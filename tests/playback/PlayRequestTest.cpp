@@ -1,0 +1,142 @@
+#include "EngineFixture.h"
+
+namespace velmora::test {
+namespace {
+
+TEST_F(EngineTest, PlayEntryFillsTheCaptionsAndStartsTheTimer) {
+    SongBuilder b;
+    b.at(0, 0x90, 60, 100).length(61500);
+    const PlayListEntry e = addSong("Tune.MID", b);
+    Store(player().channels().partEnabled[4], int16_t{0});
+    Store(player().panel().soundModuleMarks[kMarkGS], int16_t{-1});
+    ASSERT_EQ(player().PlayEntry(e), -1);
+    EXPECT_TRUE(timer.running());
+    EXPECT_EQ(view.playPicture, 1);
+    EXPECT_EQ(view.fileName, "Tune.MID");
+    EXPECT_EQ(view.format, "SMF Format 1");
+    EXPECT_EQ(view.totals, (std::pair<uint32_t, uint32_t>{62, 61500}));
+    EXPECT_EQ(player().panel().infoText.get(), "SMF Format 1");
+    EXPECT_EQ(Load(player().channels().partEnabled[4]), -1) << "mutes do not survive a change of song";
+    EXPECT_EQ(Load(player().panel().soundModuleMarks[kMarkGS]), 0);
+    EXPECT_EQ(view.markClears, 1);
+    // Opened once: the GM reset after the port reset, then the program resend.
+    const std::vector<std::string> s = sentHex();
+    ASSERT_GE(s.size(), 16u);
+    EXPECT_EQ(s[s.size() - 17], "F0 7E 7F 09 01 F7");
+    EXPECT_EQ(s.back(), "CF 00");
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+struct Refusal {
+    std::string name;
+    PlayListEntry entry;
+    std::string message;
+};
+void PrintTo(const Refusal& r, std::ostream* os) { *os << r.name; }
+
+class PlayRequestRefusals : public EngineTest, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(PlayRequestRefusals, LeaveTheOldSongPlaying) {
+    SongBuilder b;
+    b.at(0, 0x90, 60, 100).at(5000, 0x80, 60, 0);
+    play(b, "old.mid");
+    run(5);
+    PlayListEntry e = GetParam().entry;
+    if (e.folder == "@") e.folder = dir_.string();
+    EXPECT_EQ(player().PlayEntry(e), 0);
+    if (GetParam().message.empty())
+        EXPECT_TRUE(messages.shown.empty());
+    else
+        EXPECT_EQ(messages.shown, (std::vector<std::string>{GetParam().message}));
+    EXPECT_TRUE(timer.running());
+    EXPECT_EQ(view.fileName, "old.mid");
+    run(5000);
+    EXPECT_EQ(sentHex().back(), "80 3C 00");
+}
+
+const Refusal kRefusals[] = {
+    {"Unsupported", {"notes.txt", "@", ""}, "対応ファイルではありません"},
+    {"Missing", {"gone.mid", "@", ""}, "ファイルが存在しません"},
+    {"RecomposerWithoutConverter", {"TUNE.rcp", "@", ""}, "RCPCV.DLLが見つからないのでレコンポーザ形式のファイルは再生できません"},
+    {"ArchiveWithoutExtractor", {"a.mid", "@", "songs.lzh"}, ""},
+    {"Empty", {"", "", ""}, ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Engine, PlayRequestRefusals, ::testing::ValuesIn(kRefusals),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(EngineTest, RmiIsUnwrappedAndNamedRmi) {
+    SongBuilder b;
+    b.at(0, 0x90, 60, 100);
+    addSong("song.RMI.mid", b);
+    const PlayListEntry e = addSong("song.RMI", b);
+    ASSERT_EQ(player().PlayEntry(e), -1);
+    EXPECT_EQ(view.format, "RMI Format 1");
+    EXPECT_EQ(view.fileName, "song.RMI");
+}
+
+TEST_F(EngineTest, PortThatCannotOpenIsReported) {
+    service.refuse = true;
+    SongBuilder b;
+    const PlayListEntry e = addSong("a.mid", b);
+    EXPECT_EQ(player().PlayEntry(e), 0);
+    EXPECT_EQ(messages.shown, (std::vector<std::string>{"MIDIデバイスが開けません"}));
+    EXPECT_FALSE(timer.running());
+}
+
+TEST_F(EngineTest, PortThatNeverAnswersCountsAsNotOpened) {
+    service.silent = true;
+    player().SetMidiOutPort(1);
+    SongBuilder b;
+    const PlayListEntry e = addSong("a.mid", b);
+    EXPECT_EQ(player().PlayEntry(e), 0);
+    EXPECT_FALSE(player().PortOpen());
+    EXPECT_EQ(messages.shown, (std::vector<std::string>{"MIDIデバイスが開けません"}));
+}
+
+TEST_F(EngineTest, TimerThatCannotStartEndsTheProgram) {
+    SongBuilder b;
+    const PlayListEntry e = addSong("a.mid", b);
+    struct RefusingTimer final : PeriodicTimer {
+        bool start(uint32_t, std::function<void()>) override { return false; }
+        void stop() override {}
+        bool running() const override { return false; }
+    } refusing;
+    PlayerDeps deps{service, clock, refusing, messages, view, loader};
+    Player p(std::move(deps));
+    EXPECT_EQ(p.PlayEntry(e), -1);
+    EXPECT_TRUE(view.fullExit);
+    EXPECT_EQ(messages.shown,
+              (std::vector<std::string>{"フェイタル・エラー\nマルチメディアタイマーが作成できません。終了します"}));
+}
+
+TEST_F(EngineTest, NavigationWrapsAndChecksTheEntry) {
+    SongBuilder b;
+    b.at(0, 0x90, 60, 100).length(10000);
+    const PlayListEntry e1 = addSong("1.mid", b), e2 = addSong("2.mid", b), e3 = addSong("3.mid", b);
+    setList({e1, e2, e3});
+    player().PlayPrevEntry();
+    EXPECT_EQ(player().playList().PlayIndex(), 3);
+    EXPECT_EQ(view.fileName, "3.mid");
+    player().PlayNextEntry();
+    EXPECT_EQ(player().playList().PlayIndex(), 1);
+    EXPECT_EQ(view.fileName, "1.mid");
+}
+
+TEST_F(EngineTest, ClearSongEmptiesTheCaptions) {
+    SongBuilder b;
+    b.at(0, 0x90, 60, 100).length(10000);
+    play(b);
+    run(5);
+    player().ClearSong();
+    EXPECT_FALSE(timer.running());
+    EXPECT_EQ(view.fileName, "");
+    EXPECT_EQ(view.totals, (std::pair<uint32_t, uint32_t>{0, 0}));
+    EXPECT_EQ(player().song(), nullptr);
+    player().PlaySong();
+    EXPECT_FALSE(timer.running());
+    EXPECT_EQ(Load(player().channels().noteMatrix[1][60]), 0);
+}
+
+}  // namespace
+}  // namespace velmora::test
