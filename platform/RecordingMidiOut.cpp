@@ -102,4 +102,29 @@ void RecordingMidiOut::clear() {
     dropped_.store(0);
 }
 
+namespace {
+
+class RecordingPort final : public MidiOutPort {
+public:
+    RecordingPort(std::shared_ptr<RecordingMidiOut> recorder, PortNoticeRelay& notices)
+        : recorder_(std::move(recorder)), notices_(notices) {}
+
+    void send(uint8_t status, uint8_t data1, uint8_t data2) override { recorder_->send(status, data1, data2); }
+    void sendLong(std::span<const uint8_t> bytes) override {
+        recorder_->sendLong(bytes);
+        notices_.raise(PortNotice::LongDone);
+    }
+    void reset() override { recorder_->reset(); }
+
+private:
+    std::shared_ptr<RecordingMidiOut> recorder_;
+    PortNoticeRelay& notices_;
+};
+
+}  // namespace
+
+std::unique_ptr<MidiOutPort> RecordingDevice::open(PortNoticeRelay& notices) {
+    return std::make_unique<RecordingPort>(recorder_, notices);
+}
+
 }  // namespace velmora

@@ -13,6 +13,7 @@
 #include "platform/Clock.h"
 #include "platform/MidiMessageQueue.h"
 #include "platform/MidiOut.h"
+#include "platform/MidiOutDevice.h"
 
 #include <atomic>
 #include <memory>
@@ -74,6 +75,23 @@ private:
     std::atomic<size_t> longUsed_{0};
     std::atomic<uint64_t> dropped_{0};
     mutable std::atomic<size_t> prefix_{0};  // a known complete prefix, for size()
+};
+
+// A recorder as an entry of the output service's list, so that the engine
+// opens it like any device. Every port it opens writes into the same
+// recorder; a long message is done as soon as it is kept.
+class RecordingDevice final : public MidiOutDevice {
+public:
+    RecordingDevice(std::string name, std::shared_ptr<RecordingMidiOut> recorder)
+        : name_(std::move(name)), recorder_(std::move(recorder)) {}
+
+    std::string name() const override { return name_; }
+    std::unique_ptr<MidiOutPort> open(PortNoticeRelay& notices) override;
+    RecordingMidiOut& recorder() { return *recorder_; }
+
+private:
+    std::string name_;
+    std::shared_ptr<RecordingMidiOut> recorder_;
 };
 
 // The port of `--port none`: takes everything, sends nothing.

@@ -32,6 +32,9 @@ struct SynthConfig {
     std::vector<std::string> audioDrivers{"pipewire", "pulseaudio", "alsa", "sdl2"};
     double sampleRate = 44100.0;
     double gain = 0.3;
+    // Start loading the SoundFont as soon as the device exists; off, the
+    // first open loads it (tools that may never open the synthesizer).
+    bool preload = true;
 };
 
 // The SoundFont the synthesizer loads: `configured` when given, else

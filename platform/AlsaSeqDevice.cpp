@@ -1,0 +1,209 @@
+#include "platform/AlsaSeqDevice.h"
+
+#include "platform/MidiMessageQueue.h"
+#include "platform/ShortMessage.h"
+
+#include <alsa/asoundlib.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <thread>
+
+namespace velmora {
+
+namespace {
+
+constexpr const char* kSeqDevice = "/dev/snd/seq";
+constexpr const char* kClientName = "Velmora";
+
+bool HaveSequencer() { return access(kSeqDevice, R_OK | W_OK) == 0; }
+
+// A destination that has gone answers a direct write with one of these.
+bool IsGoneError(int err) { return err == -ENOENT || err == -ENXIO || err == -ENODEV || err == -EPERM; }
+
+class AlsaSeqPort final : public MidiOutPort {
+public:
+    AlsaSeqPort(const AlsaPortAddress& dest, PortNoticeRelay& notices) : dest_(dest), notices_(notices) {}
+
+    ~AlsaSeqPort() override {
+        if (writer_.joinable()) {
+            stop_.store(true, std::memory_order_release);
+            wake();
+            writer_.join();
+        }
+        if (seq_) snd_seq_close(seq_);
+        if (wakeFd_ >= 0) close(wakeFd_);
+    }
+
+    bool open() {
+        if (snd_seq_open(&seq_, "default", SND_SEQ_OPEN_DUPLEX, 0) < 0) {
+            seq_ = nullptr;
+            return false;
+        }
+        snd_seq_set_client_name(seq_, kClientName);
+        // Writable only so that the announcements reach us; never listed as
+        // a destination (no subscription for writing, not exported).
+        port_ = snd_seq_create_simple_port(seq_, kClientName,
+                                           SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_NO_EXPORT,
+                                           SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
+        if (port_ < 0) return false;
+        snd_seq_port_info_t* info = nullptr;
+        snd_seq_port_info_alloca(&info);
+        if (snd_seq_get_any_port_info(seq_, dest_.client, dest_.port, info) < 0) return false;
+        snd_seq_connect_from(seq_, port_, SND_SEQ_CLIENT_SYSTEM, SND_SEQ_PORT_SYSTEM_ANNOUNCE);
+        wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        if (wakeFd_ < 0) return false;
+        writer_ = std::thread([this] { run(); });
+        return true;
+    }
+
+    void send(uint8_t status, uint8_t data1, uint8_t data2) override {
+        const uint8_t bytes[3] = {status, data1, data2};
+        const int n = ShortMessageLength(status);
+        if (n > 0 && queue_.push(MidiMessageKind::Short, {bytes, static_cast<size_t>(n)})) wake();
+    }
+    void sendLong(std::span<const uint8_t> bytes) override {
+        if (queue_.push(MidiMessageKind::Long, bytes)) wake();
+    }
+    void reset() override {
+        if (queue_.push(MidiMessageKind::Reset, {})) wake();
+    }
+
+private:
+    void wake() {
+        const uint64_t one = 1;
+        [[maybe_unused]] ssize_t r = ::write(wakeFd_, &one, sizeof one);
+    }
+
+    // Writer thread from here on.
+    void run() {
+        const int seqFds = snd_seq_poll_descriptors_count(seq_, POLLIN);
+        std::vector<pollfd> fds(1 + static_cast<size_t>(std::max(0, seqFds)));
+        fds[0] = {wakeFd_, POLLIN, 0};
+        if (seqFds > 0) snd_seq_poll_descriptors(seq_, fds.data() + 1, static_cast<unsigned>(seqFds), POLLIN);
+        while (!stop_.load(std::memory_order_acquire)) {
+            if (poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) break;
+            uint64_t count = 0;
+            [[maybe_unused]] ssize_t r = ::read(wakeFd_, &count, sizeof count);
+            readAnnouncements();
+            queue_.drain([this](MidiMessageKind kind, std::span<const uint8_t> bytes) { deliver(kind, bytes); });
+        }
+    }
+
+    void readAnnouncements() {
+        while (snd_seq_event_input_pending(seq_, 1) > 0) {
+            snd_seq_event_t* ev = nullptr;
+            if (snd_seq_event_input(seq_, &ev) < 0 || !ev) break;
+            const bool portGone = ev->type == SND_SEQ_EVENT_PORT_EXIT && ev->data.addr.client == dest_.client &&
+                                  ev->data.addr.port == dest_.port;
+            const bool clientGone = ev->type == SND_SEQ_EVENT_CLIENT_EXIT && ev->data.addr.client == dest_.client;
+            if (portGone || clientGone) markLost();
+        }
+    }
+
+    void markLost() {
+        if (lost_) return;
+        lost_ = true;
+        notices_.raise(PortNotice::Lost);
+    }
+
+    void deliver(MidiMessageKind kind, std::span<const uint8_t> b) {
+        if (lost_) return;
+        if (kind == MidiMessageKind::Reset) {
+            // Pedals up and all notes off on every channel.
+            for (uint8_t c = 0; c < 16; ++c) {
+                for (uint8_t controller : {uint8_t{64}, uint8_t{66}, uint8_t{123}}) {
+                    const uint8_t msg[3] = {uint8_t(0xB0 | c), controller, 0};
+                    deliver(MidiMessageKind::Short, msg);
+                }
+            }
+            return;
+        }
+        snd_seq_event_t ev;
+        snd_seq_ev_clear(&ev);
+        if (kind == MidiMessageKind::Long) {
+            snd_seq_ev_set_sysex(&ev, static_cast<unsigned>(b.size()), const_cast<uint8_t*>(b.data()));
+        } else if (!encodeShort(b, ev)) {
+            return;
+        }
+        snd_seq_ev_set_source(&ev, port_);
+        snd_seq_ev_set_dest(&ev, dest_.client, dest_.port);
+        snd_seq_ev_set_direct(&ev);
+        const int err = snd_seq_event_output_direct(seq_, &ev);
+        if (err < 0 && IsGoneError(err)) markLost();
+        if (kind == MidiMessageKind::Long && !lost_) notices_.raise(PortNotice::LongDone);
+    }
+
+    static bool encodeShort(std::span<const uint8_t> b, snd_seq_event_t& ev) {
+        const uint8_t s = b[0];
+        const int ch = s & 0x0F;
+        const int d1 = b.size() > 1 ? b[1] & 0x7F : 0;
+        const int d2 = b.size() > 2 ? b[2] & 0x7F : 0;
+        switch (s & 0xF0) {
+        case 0x80: snd_seq_ev_set_noteoff(&ev, ch, d1, d2); return true;
+        case 0x90: snd_seq_ev_set_noteon(&ev, ch, d1, d2); return true;
+        case 0xA0: snd_seq_ev_set_keypress(&ev, ch, d1, d2); return true;
+        case 0xB0: snd_seq_ev_set_controller(&ev, ch, d1, d2); return true;
+        case 0xC0: snd_seq_ev_set_pgmchange(&ev, ch, d1); return true;
+        case 0xD0: snd_seq_ev_set_chanpress(&ev, ch, d1); return true;
+        case 0xE0: snd_seq_ev_set_pitchbend(&ev, ch, (d1 | (d2 << 7)) - 8192); return true;
+        default: return false;  // system common and real-time bytes are not sent to a port
+        }
+    }
+
+    AlsaPortAddress dest_;
+    PortNoticeRelay& notices_;
+    snd_seq_t* seq_ = nullptr;
+    int port_ = -1;
+    int wakeFd_ = -1;
+    MidiMessageQueue queue_;
+    std::thread writer_;
+    std::atomic<bool> stop_{false};
+    bool lost_ = false;  // writer thread only
+};
+
+}  // namespace
+
+std::vector<AlsaPortAddress> ListAlsaOutputPorts() {
+    std::vector<AlsaPortAddress> ports;
+    if (!HaveSequencer()) return ports;
+    snd_seq_t* seq = nullptr;
+    if (snd_seq_open(&seq, "default", SND_SEQ_OPEN_OUTPUT, SND_SEQ_NONBLOCK) < 0) return ports;
+    const int self = snd_seq_client_id(seq);
+    snd_seq_client_info_t* client = nullptr;
+    snd_seq_port_info_t* port = nullptr;
+    snd_seq_client_info_alloca(&client);
+    snd_seq_port_info_alloca(&port);
+    snd_seq_client_info_set_client(client, -1);
+    while (snd_seq_query_next_client(seq, client) >= 0) {
+        const int c = snd_seq_client_info_get_client(client);
+        if (c == self || c == SND_SEQ_CLIENT_SYSTEM) continue;
+        snd_seq_port_info_set_client(port, c);
+        snd_seq_port_info_set_port(port, -1);
+        while (snd_seq_query_next_port(seq, port) >= 0) {
+            const unsigned caps = snd_seq_port_info_get_capability(port);
+            const unsigned wanted = SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE;
+            if ((caps & wanted) != wanted || (caps & SND_SEQ_PORT_CAP_NO_EXPORT)) continue;
+            ports.push_back({c, snd_seq_port_info_get_port(port), snd_seq_client_info_get_name(client),
+                             snd_seq_port_info_get_name(port)});
+        }
+    }
+    snd_seq_close(seq);
+    return ports;
+}
+
+std::string AlsaDeviceName(const AlsaPortAddress& a) {
+    return "ALSA: " + std::to_string(a.client) + ":" + std::to_string(a.port) + " " + a.portName;
+}
+
+std::unique_ptr<MidiOutPort> AlsaSeqDevice::open(PortNoticeRelay& notices) {
+    if (!HaveSequencer()) return nullptr;
+    auto port = std::make_unique<AlsaSeqPort>(address_, notices);
+    if (!port->open()) return nullptr;
+    return port;
+}
+
+}  // namespace velmora

@@ -1,0 +1,142 @@
+#include "platform/SynthDevice.h"
+
+#include "platform/MidiMessageQueue.h"
+#include "platform/ShortMessage.h"
+
+#include <chrono>
+#include <ctime>
+#include <thread>
+#include <vector>
+
+#include <fluidsynth.h>
+
+namespace velmora {
+
+namespace {
+
+// Blocks rendered into nothing when no audio driver starts: 512 frames,
+// about 12 ms at 44.1 kHz.
+constexpr int kSilentBlock = 512;
+
+class SynthPort final : public MidiOutPort {
+public:
+    SynthPort(SynthCore& core, PortNoticeRelay& notices, std::atomic<bool>& inUse)
+        : core_(core), notices_(notices), inUse_(inUse) {}
+
+    ~SynthPort() override {
+        if (driver_) {
+            delete_fluid_audio_driver(driver_);  // joins the audio thread
+        } else if (silent_.joinable()) {
+            stopSilent_.store(true, std::memory_order_release);
+            silent_.join();
+        }
+        // The synthesizer is ours again: finish what was queued, then leave
+        // it clean so that no voice of this port sounds when the next opens.
+        applyQueued();
+        core_.systemReset();
+        inUse_.store(false);
+    }
+
+    // Returns the driver that started, or "none".
+    std::string start(const std::vector<std::string>& drivers) {
+        for (const std::string& name : drivers) {
+            if (fluid_settings_setstr(core_.settings(), "audio.driver", name.c_str()) != FLUID_OK) continue;
+            driver_ = new_fluid_audio_driver2(core_.settings(), &SynthPort::Render, this);
+            if (driver_) return name;
+        }
+        silent_ = std::thread([this] { RenderSilently(); });
+        return "none";
+    }
+
+    void send(uint8_t status, uint8_t data1, uint8_t data2) override {
+        const uint8_t bytes[3] = {status, data1, data2};
+        const int n = ShortMessageLength(status);
+        if (n > 0) queue_.push(MidiMessageKind::Short, {bytes, static_cast<size_t>(n)});
+    }
+    void sendLong(std::span<const uint8_t> bytes) override { queue_.push(MidiMessageKind::Long, bytes); }
+    void reset() override { queue_.push(MidiMessageKind::Reset, {}); }
+
+private:
+    // Audio thread.
+    void applyQueued() {
+        queue_.drain([this](MidiMessageKind kind, std::span<const uint8_t> bytes) {
+            core_.apply(kind, bytes);
+            if (kind == MidiMessageKind::Long) notices_.raise(PortNotice::LongDone);
+        });
+    }
+
+    // FluidSynth's audio thread, once per block; the buffers come zeroed.
+    static int Render(void* data, int len, int nfx, float* fx[], int nout, float* out[]) {
+        auto* self = static_cast<SynthPort*>(data);
+        self->applyQueued();
+        // A driver without effect buffers gets reverb and chorus mixed into
+        // the output.
+        if (nfx == 0 || fx == nullptr) return fluid_synth_process(self->core_.synth(), len, nout, out, nout, out);
+        return fluid_synth_process(self->core_.synth(), len, nfx, fx, nout, out);
+    }
+
+    void RenderSilently() {
+        std::vector<float> left(kSilentBlock), right(kSilentBlock);
+        const auto blockNanos = static_cast<int64_t>(kSilentBlock * 1e9 / core_.sampleRate());
+        timespec next{};
+        clock_gettime(CLOCK_MONOTONIC, &next);
+        while (!stopSilent_.load(std::memory_order_acquire)) {
+            applyQueued();
+            fluid_synth_write_float(core_.synth(), kSilentBlock, left.data(), 0, 1, right.data(), 0, 1);
+            const int64_t ns = next.tv_nsec + blockNanos;
+            next.tv_sec += ns / 1'000'000'000;
+            next.tv_nsec = ns % 1'000'000'000;
+            clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
+        }
+    }
+
+    SynthCore& core_;
+    PortNoticeRelay& notices_;
+    std::atomic<bool>& inUse_;
+    MidiMessageQueue queue_;
+    fluid_audio_driver_t* driver_ = nullptr;
+    std::thread silent_;
+    std::atomic<bool> stopSilent_{false};
+};
+
+}  // namespace
+
+SynthDevice::SynthDevice(SynthConfig config) : config_(std::move(config)) {
+    loading_ = std::async(config_.preload ? std::launch::async : std::launch::deferred, [this] {
+        std::string error;
+        auto core = SynthCore::Create(config_, error);
+        if (!core) loadError_ = error;  // read after get(), which orders it
+        return core;
+    });
+}
+
+SynthDevice::~SynthDevice() {
+    if (loading_.valid()) loading_.wait();
+}
+
+SynthCore* SynthDevice::core() {
+    if (loading_.valid()) {
+        const auto started = std::chrono::steady_clock::now();
+        core_ = loading_.get();
+        firstOpenWait_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    }
+    return core_.get();
+}
+
+std::unique_ptr<MidiOutPort> SynthDevice::open(PortNoticeRelay& notices) {
+    error_.clear();
+    SynthCore* synth = core();
+    if (!synth) {
+        error_ = loadError_;
+        return nullptr;
+    }
+    if (inUse_.exchange(true)) {
+        error_ = "the synthesizer is already open";
+        return nullptr;
+    }
+    auto port = std::make_unique<SynthPort>(*synth, notices, inUse_);
+    audioDriver_ = port->start(config_.audioDrivers);
+    return port;
+}
+
+}  // namespace velmora

@@ -1,0 +1,179 @@
+#include "platform/AlsaSeqDevice.h"
+#include "platform/ManualClock.h"
+#include "platform/RecordingMidiOut.h"
+#include "platform/SystemMidiOut.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <gtest/gtest.h>
+
+#include <alsa/asoundlib.h>
+#include <unistd.h>
+
+#include <thread>
+#include <vector>
+
+namespace velmora {
+namespace {
+
+bool HaveSoundFont() { return !FindSoundFont({}).empty(); }
+bool HaveAlsaSequencer() { return access("/dev/snd/seq", R_OK | W_OK) == 0; }
+
+MidiOutConfig WithoutAlsa(std::string soundFont = {}) {
+    MidiOutConfig config;
+    config.alsa = false;
+    config.synth.soundFont = std::move(soundFont);
+    return config;
+}
+
+std::vector<std::string> Names(const MidiOutService& service) {
+    std::vector<std::string> names;
+    for (auto& d : service.devices()) names.push_back(d.name);
+    return names;
+}
+
+TEST(SystemMidiOut, ListsTheSynthesizerFirstAndAddedDevicesLast) {
+    SystemMidiOut service;
+    ManualClock clock;
+    service.addDevice(std::make_shared<RecordingDevice>("Recorder", std::make_shared<RecordingMidiOut>(clock)));
+    const auto names = Names(service);
+    ASSERT_GE(names.size(), 2u);
+    EXPECT_EQ(names.front(), "Velmora Synth (FluidSynth)");
+    EXPECT_EQ(names.back(), "Recorder");
+    for (size_t i = 1; i + 1 < names.size(); ++i) EXPECT_EQ(names[i].rfind("ALSA: ", 0), 0u) << names[i];
+    if (!HaveAlsaSequencer()) {
+        EXPECT_EQ(names.size(), 2u) << "no sequencer, no ALSA devices";
+    }
+}
+
+TEST(SystemMidiOut, ANumberOutsideTheListOpensNothingAndSaysNothing) {
+    SystemMidiOut service(WithoutAlsa());
+    std::vector<PortNotice> notices;
+    EXPECT_EQ(service.open(5, [&](PortNotice n) { notices.push_back(n); }), nullptr);
+    EXPECT_EQ(service.open(-2, [&](PortNotice n) { notices.push_back(n); }), nullptr);
+    EXPECT_FALSE(service.lastError().empty());
+    EXPECT_TRUE(notices.empty());
+}
+
+TEST(SystemMidiOut, RecordingDeviceOpensWithNoticesAndKeepsWhatIsSent) {
+    SystemMidiOut service(WithoutAlsa());
+    ManualClock clock(50);
+    auto recorder = std::make_shared<RecordingMidiOut>(clock);
+    service.addDevice(std::make_shared<RecordingDevice>("Recorder", recorder));
+    const int index = static_cast<int>(service.devices().size()) - 1;
+
+    std::vector<PortNotice> notices;
+    auto port = service.open(index, [&](PortNotice n) { notices.push_back(n); });
+    ASSERT_TRUE(port);
+    port->send(0x90, 60, 1);
+    const std::vector<uint8_t> gm{0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
+    port->sendLong(gm);
+    port.reset();
+    EXPECT_EQ(notices, (std::vector<PortNotice>{PortNotice::Opened, PortNotice::LongDone, PortNotice::Closed}));
+    ASSERT_EQ(recorder->size(), 2u);
+    EXPECT_EQ(recorder->at(1).bytes, gm);
+}
+
+// With an application object the notices wait for the event loop, as window
+// messages would, and arrive on the thread that runs it.
+TEST(SystemMidiOut, NoticesArriveThroughTheEventLoop) {
+    int argc = 1;
+    char name[] = "platform_tests";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+
+    SystemMidiOut service(WithoutAlsa());
+    ManualClock clock;
+    service.addDevice(std::make_shared<RecordingDevice>("Recorder", std::make_shared<RecordingMidiOut>(clock)));
+    std::vector<PortNotice> notices;
+    auto port = service.open(1, [&](PortNotice n) { notices.push_back(n); });
+    ASSERT_TRUE(port);
+    EXPECT_TRUE(notices.empty()) << "nothing is delivered before the event loop runs";
+
+    const auto pump = [&](size_t want) {
+        QDeadlineTimer bound(10000);
+        while (notices.size() < want && !bound.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    };
+    pump(1);
+    const std::vector<uint8_t> sysex{0xF0, 0x41, 0xF7};
+    std::thread other([&] { port->sendLong(sysex); });  // raised on another thread
+    other.join();
+    pump(2);
+    port.reset();
+    pump(3);
+    EXPECT_EQ(notices, (std::vector<PortNotice>{PortNotice::Opened, PortNotice::LongDone, PortNotice::Closed}));
+}
+
+TEST(SystemMidiOut, MidiMapperRoutesToTheBuiltInSynthesizerOnePortAtATime) {
+    if (!HaveSoundFont()) GTEST_SKIP() << "no General MIDI SoundFont installed";
+    SystemMidiOut service(WithoutAlsa());
+    std::vector<PortNotice> notices;
+    auto port = service.open(-1, [&](PortNotice n) { notices.push_back(n); });
+    ASSERT_TRUE(port) << service.lastError();
+    EXPECT_FALSE(service.synth().audioDriver().empty());
+    EXPECT_GT(service.synth().loadSeconds(), 0.0);
+    EXPECT_EQ(service.open(0, [](PortNotice) {}), nullptr) << "device 0 is the same synthesizer";
+
+    port->send(0xC0, 0, 0);
+    port->send(0x90, 60, 100);
+    port->sendLong(std::vector<uint8_t>{0xF0, 0x43, 0x10, 0x4C, 0x00, 0x00, 0x7E, 0x00, 0xF7});
+    port->reset();
+    port.reset();  // applies what is still queued
+    EXPECT_EQ(service.synth().core()->bankMode(), BankMode::Xg);
+    ASSERT_GE(notices.size(), 2u);
+    EXPECT_EQ(notices.front(), PortNotice::Opened);
+    EXPECT_EQ(notices.back(), PortNotice::Closed);
+
+    auto again = service.open(0, [](PortNotice) {});
+    EXPECT_TRUE(again) << "free again after the close";
+}
+
+TEST(SystemMidiOut, AMissingSoundFontFailsTheOpenWithAReason) {
+    SystemMidiOut service(WithoutAlsa("/nonexistent/none.sf2"));
+    EXPECT_EQ(service.open(-1, [](PortNotice) {}), nullptr);
+    EXPECT_NE(service.lastError().find("/nonexistent/none.sf2"), std::string::npos) << service.lastError();
+}
+
+// With a sequencer: a client of the test's own plays the destination, gets
+// the messages, then leaves while the port is open.
+TEST(AlsaSeqDevice, DeliversToTheDestinationAndReportsItsLoss) {
+    if (!HaveAlsaSequencer()) GTEST_SKIP() << "no ALSA sequencer (/dev/snd/seq)";
+    snd_seq_t* dest = nullptr;
+    ASSERT_GE(snd_seq_open(&dest, "default", SND_SEQ_OPEN_INPUT, 0), 0);
+    snd_seq_set_client_name(dest, "VelmoraTestSink");
+    const int destPort = snd_seq_create_simple_port(dest, "sink", SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE,
+                                                    SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
+    ASSERT_GE(destPort, 0);
+    const int destClient = snd_seq_client_id(dest);
+
+    AlsaPortAddress found;
+    for (auto& a : ListAlsaOutputPorts()) {
+        if (a.client == destClient && a.port == destPort) found = a;
+    }
+    ASSERT_EQ(found.portName, "sink");
+    EXPECT_EQ(AlsaDeviceName(found), "ALSA: " + std::to_string(destClient) + ":" + std::to_string(destPort) + " sink");
+
+    std::atomic<int> lost{0};
+    PortNoticeRelay relay([&](PortNotice n) {
+        if (n == PortNotice::Lost) ++lost;
+    });
+    AlsaSeqDevice device(found);
+    auto port = device.open(relay);
+    ASSERT_TRUE(port);
+    port->send(0x91, 64, 99);
+    snd_seq_event_t* ev = nullptr;
+    ASSERT_GE(snd_seq_event_input(dest, &ev), 0);
+    EXPECT_EQ(ev->type, SND_SEQ_EVENT_NOTEON);
+    EXPECT_EQ(ev->data.note.channel, 1);
+    EXPECT_EQ(ev->data.note.note, 64);
+    EXPECT_EQ(ev->data.note.velocity, 99);
+
+    snd_seq_close(dest);  // the destination goes away while the port is open
+    QDeadlineTimer bound(10000);
+    while (lost.load() == 0 && !bound.hasExpired()) port->send(0x80, 64, 0);  // never crashes meanwhile
+    EXPECT_EQ(lost.load(), 1);
+    port.reset();
+}
+
+}  // namespace
+}  // namespace velmora
