@@ -87,7 +87,7 @@ ControlPanel::ControlPanel(PanelState& panel, const ChannelShown& shown, QWidget
 
     GSDisp = new QTimer(this);
     GSDisp->setInterval(kDotPictureHoldMs);
-    connect(GSDisp, &QTimer::timeout, this, &ControlPanel::GSDispTick);
+    connect(GSDisp, &QTimer::timeout, this, &ControlPanel::GSDispTimer);
 
     // The focus rests on the panel after every button (the handlers give it back).
     setFocusPolicy(Qt::StrongFocus);
@@ -212,7 +212,7 @@ void ControlPanel::ScheduleDotPicture() {
     GSDisp->start();
 }
 
-void ControlPanel::GSDispTick() {
+void ControlPanel::GSDispTimer() {
     if (GSDisp->interval() == kDotPictureDelayMs) {
         dotPictureShowing_ = true;
         EQ->clear();

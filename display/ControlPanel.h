@@ -65,6 +65,8 @@ public:
     void ScheduleDotPicture();
     void PollDotPicture();
     bool dotPictureShowing() const { return dotPictureShowing_; }
+    // The tick of GSDisp (public so tests step it without real time).
+    void GSDispTimer();
 
     // Sound-module marks.
     void PaintModuleMarks();
@@ -96,7 +98,6 @@ public:
     const std::array<int, 6>& posDigitsShown() const { return posDigitsShown_; }
 
 private:
-    void GSDispTick();
     void paintLevelRows(int channel, int first, int last, bool lit);
     void paintBalanceBar(PictureBox* bar, double value, int innerLeft);
 

@@ -1,0 +1,110 @@
+#include "DisplayFixture.h"
+
+#include "display/KeyboardPage.h"
+#include "display/LevelBar.h"
+#include "display/PartSwitchLamp.h"
+
+#include <QLabel>
+
+namespace velmora::test {
+namespace {
+
+using DisplayTimers = DisplayFixture;
+
+TEST_F(DisplayTimers, IdleMetersFallOneStepPerTickAndHeldOnesStay) {
+    Store(state->meterLevel[1], 3);
+    Store(state->meterLevel[2], 3);
+    Store(state->activeNotes[2], 1);
+    for (int tick = 0; tick < 5; ++tick) main->MeterIntervalTick();
+    EXPECT_EQ(Load(state->meterLevel[1]), 0);
+    EXPECT_EQ(Load(state->meterLevel[2]), 3);
+}
+
+TEST_F(DisplayTimers, LampLightsForOneTickAndStaysLitWhileNotesKeepComing) {
+    PartSwitchLamp* lamp = main->KeyBoradWnd->PartSwOn[0];
+    state->noteFlash[1].store(-1);
+    main->FlashTick();
+    EXPECT_TRUE(lamp->lit());
+    EXPECT_EQ(state->noteFlash[1].load(), 0);
+    state->noteFlash[1].store(-1);  // another note-on before the next tick
+    main->FlashTick();
+    EXPECT_TRUE(lamp->lit());
+    main->FlashTick();
+    EXPECT_FALSE(lamp->lit());
+}
+
+TEST_F(DisplayTimers, HaltSwitchesEveryTimerOffButTheCpuMeter) {
+    main->startDisplayTimers();
+    main->setDisplayHalt(true);
+    main->DrawIntervalTick();
+    main->MeterIntervalTick();
+    main->FlashTick();
+    main->CtlSetTick();
+    main->CTLSet2Tick();
+    for (QTimer* t : {main->DrawInterval, main->MeterInterval, main->Flash, main->CtlSet, main->CTLSet2})
+        EXPECT_FALSE(t->isActive());
+    main->setCpuUsageSource([] { return 55; });
+    main->CTLSet3Tick();
+    EXPECT_TRUE(main->CTLSet3->isActive());
+    EXPECT_EQ(main->KeyBoradWnd->CPULoadCap->text(), QStringLiteral("50%"));
+    main->stopDisplayTimers();
+}
+
+TEST_F(DisplayTimers, CpuFieldShowsTensAndItsBar) {
+    main->setCpuUsageSource([] { return 37; });
+    main->ShowCpuLoad();
+    EXPECT_EQ(main->KeyBoradWnd->CPULoadCap->text(), QStringLiteral("30%"));
+    EXPECT_EQ(main->KeyBoradWnd->CPULoadPic->barWidth(), 19);
+    main->setCpuUsageSource([] { return 9; });
+    main->ShowCpuLoad();
+    EXPECT_EQ(main->KeyBoradWnd->CPULoadCap->text(), QStringLiteral("0%"));
+    EXPECT_EQ(main->KeyBoradWnd->CPULoadPic->barWidth(), 0);
+}
+
+TEST_F(DisplayTimers, SliderWorkRunsOnlyWhenAllowed) {
+    int runs = 0;
+    bool allowed = false;
+    main->setCtlSetWork([&] { return allowed; }, [&] { ++runs; });
+    main->CtlSetTick();
+    allowed = true;
+    main->CtlSetTick();
+    EXPECT_EQ(runs, 1);
+}
+
+TEST_F(DisplayTimers, EngineRequestsStartTheOneShotTimer) {
+    int served = 0;
+    main->setOpenSmfProcService([&] { ++served; });
+    main->DrawIntervalTick();
+    EXPECT_FALSE(main->OpenSMFProc->isActive());
+    Store(panel->startNextRequest, 1);
+    main->DrawIntervalTick();
+    EXPECT_TRUE(main->OpenSMFProc->isActive());
+    main->OpenSMFProc->stop();
+    main->OpenSMFProcTick();
+    EXPECT_EQ(served, 1);
+}
+
+TEST_F(DisplayTimers, TabsAndTheirCaptionsSwitchPages) {
+    EXPECT_EQ(main->windowTitle(), QStringLiteral("Velmora - Main Window"));
+    main->show();
+    EXPECT_FALSE(main->effectPage()->isVisible());
+    main->PageSwitch(2);
+    EXPECT_TRUE(main->effectPage()->isVisible());
+    EXPECT_FALSE(main->documentPage()->isVisible());
+    EXPECT_EQ(main->MainWndMenuCap[2]->palette().color(QPalette::WindowText), QColor(255, 255, 255));
+    EXPECT_EQ(main->MainWndMenuCap[0]->palette().color(QPalette::WindowText), QColor(128, 128, 128));
+    // The caption lets the press reach its tab.
+    EXPECT_TRUE(main->MainWndMenuCap[1]->testAttribute(Qt::WA_TransparentForMouseEvents));
+    emit main->MainWndMenu[1]->pressed(Qt::LeftButton, QPoint(5, 5));
+    EXPECT_TRUE(main->documentPage()->isVisible());
+    EXPECT_FALSE(main->effectPage()->isVisible());
+
+    // The keyboard keeps drawing underneath.
+    state->noteMatrix[1][0].store(-1);
+    main->DrawIntervalTick();
+    EXPECT_EQ(main->KeyBoradWnd->image().pixel(199, 25) & 0xFFFFFF, 0x0000FFu);
+    main->hide();
+}
+
+}  // namespace
+}  // namespace velmora::test

@@ -1,0 +1,183 @@
+#include "DisplayFixture.h"
+
+#include "display/Artwork.h"
+#include "display/DisplayLayout.h"
+#include "display/InstrumentLabel.h"
+#include "display/KeyboardPage.h"
+#include "display/LevelBar.h"
+#include "display/MeterPanel.h"
+#include "display/PartSwitchLamp.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QMouseEvent>
+
+namespace velmora::test {
+
+QRgb DisplayFixture::keyPixel(int x, int y) const { return main->KeyBoradWnd->image().pixel(x, y) & 0xFFFFFF; }
+QRgb DisplayFixture::meterPixel(int x, int y) const { return main->MeterBasePic->image().pixel(x, y) & 0xFFFFFF; }
+
+namespace {
+
+constexpr QRgb kBlue = 0x0000FF, kWhite = 0xFFFFFF, kGrey = 0x808080, kEdge = 0xC0C0C0;
+
+void SetNote(ChannelState& s, int ch, int note, bool on) { s.noteMatrix[ch][note].store(on ? -1 : 0); }
+
+using StripDrawing = DisplayFixture;
+
+TEST_F(StripDrawing, SoundingKeysTurnBlueAndReleasedKeysGetTheirColoursBack) {
+    for (int note : {0, 60, 119, 61}) SetNote(*state, 1, note, true);
+    main->drawingPass().DrawKeyboard();
+    EXPECT_EQ(Load(state->activeTotal), 4);
+    for (int x : {199, 201}) EXPECT_EQ(keyPixel(x, 25), kBlue) << "note 0, column " << x;
+    EXPECT_EQ(keyPixel(199 + 140, 29), kBlue) << "note 60, bottom row";
+    EXPECT_EQ(keyPixel(475, 27), kBlue) << "note 119";
+    EXPECT_EQ(keyPixel(341, 15), kBlue) << "note 61, top row";
+    EXPECT_EQ(keyPixel(341, 23), kBlue) << "note 61, bottom row";
+    EXPECT_EQ(keyPixel(202, 25), keyPixel(202, 44)) << "the gap beside a key stays as it was";
+    // The kept picture is what the widget shows.
+    EXPECT_EQ(main->KeyBoradWnd->grab().toImage().pixel(199 + 140, 29) & 0xFFFFFF, kBlue);
+
+    for (int note : {0, 60, 119, 61}) SetNote(*state, 1, note, false);
+    main->drawingPass().DrawKeyboard();
+    EXPECT_EQ(keyPixel(199, 25), kWhite);
+    EXPECT_EQ(keyPixel(341, 15), kEdge) << "a released black key's left column is lighter";
+    EXPECT_EQ(keyPixel(341, 22), kEdge);
+    EXPECT_EQ(keyPixel(341, 23), kGrey) << "except on its bottom row";
+    EXPECT_EQ(keyPixel(342, 15), kGrey);
+    EXPECT_EQ(main->KeyBoradWnd->image().copy(199, 15, 280, 15), TheArtwork().stripBackground.copy(199, 15, 280, 15)
+                                                                     .convertToFormat(main->KeyBoradWnd->image().format()))
+        << "released keys equal the keyboard picture again";
+
+}
+
+TEST_F(StripDrawing, ANoteReleasedBeforeThePassLeavesNoMark) {
+    SetNote(*state, 3, 64, true);
+    SetNote(*state, 3, 64, false);
+    const QImage before = main->KeyBoradWnd->image();
+    main->drawingPass().DrawKeyboard();
+    EXPECT_EQ(main->KeyBoradWnd->image(), before);
+    SetNote(*state, 1, 127, true);
+    main->drawingPass().DrawKeyboard();  // clipped, but counted
+    EXPECT_EQ(Load(state->activeTotal), 1);
+    EXPECT_EQ(main->KeyBoradWnd->image(), before);
+    EXPECT_EQ(KeyMarkRect(1, 120).left, main->KeyBoradWnd->width() - 1) << "only note 120's first column shows";
+}
+
+TEST_F(StripDrawing, DialsPointAtTheirValues) {
+    struct Case {
+        int value;
+        int x, y;  // a pixel inside the mark box of column 1, channel 1
+    };
+    // The box corners for 0, 64 and 127 are (6,25), (9,16) and (12,25).
+    const Case cases[] = {{0, 7, 26}, {64, 10, 17}, {127, 13, 26}};
+    for (const Case& c : cases) {
+        Store(state->ctl(Controller::Volume, 1), static_cast<int16_t>(c.value == 0 ? 1 : 0));
+        main->drawingPass().DrawControllers();
+        Store(state->ctl(Controller::Volume, 1), static_cast<int16_t>(c.value));
+        main->drawingPass().DrawControllers();
+        EXPECT_EQ(meterPixel(c.x, c.y), kWhite) << "value " << c.value;
+        const QImage plain = TheArtwork().knob;
+        int white = 0;
+        for (int y = 15; y < 30; ++y)
+            for (int x = 3; x < 18; ++x) white += meterPixel(x, y) == kWhite;
+        EXPECT_EQ(white, 9) << "one 3 x 3 mark, the old one covered; value " << c.value;
+    }
+}
+
+TEST_F(StripDrawing, PanDialsWaitForAPanOtherThanTheCentre) {
+    const QImage before = main->MeterBasePic->image();
+    main->drawingPass().DrawControllers();
+    EXPECT_EQ(main->MeterBasePic->image(), before);
+    Store(state->ctl(Controller::Pan, 5), 0);
+    main->drawingPass().DrawControllers();
+    EXPECT_NE(main->MeterBasePic->image(), before);
+    // An output reset clears the dials and the twins follow the reset values.
+    Store(state->resetCount, 1);
+    // The reset sets the current values as well.
+    Store(state->ctl(Controller::Pan, 5), 64);
+    for (int ch = 1; ch <= 16; ++ch) Store(state->ctl(Controller::Volume, ch), 100);
+    main->drawingPass().DrawControllers();
+    EXPECT_EQ(main->MeterBasePic->image(), main->MeterBasePic->ownImage());
+}
+
+TEST_F(StripDrawing, EffectInformationFollowsOnlyTheChosenChannel) {
+    std::vector<std::pair<int, int>> seen;
+    QObject::connect(main.get(), &MainWnd::effectInfoChanged, [&](int f, int v) { seen.emplace_back(f, v); });
+    main->setEffectInfoChannel(5);
+    Store(state->ctl(Controller::Reverb, 5), 40);
+    Store(state->ctl(Controller::Phaser, 5), 7);
+    Store(state->ctl(Controller::Chorus, 6), 90);
+    main->drawingPass().DrawControllers();
+    EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{0, 40}, {4, 7}}));
+}
+
+TEST_F(StripDrawing, MeterClimbsTwoStepsPerPassAndFallsAtOnce) {
+    Store(state->meterLevel[2], 15);
+    std::vector<int> widths;
+    for (int pass = 0; pass < 8; ++pass) {
+        main->drawingPass().DrawMeters();
+        widths.push_back(main->KeyBoradWnd->VolMeters[1]->barWidth());
+    }
+    EXPECT_EQ(widths, (std::vector<int>{14, 28, 42, 56, 70, 84, 98, 105}));
+    Store(state->meterLevel[2], 3);
+    main->drawingPass().DrawMeters();
+    EXPECT_EQ(main->KeyBoradWnd->VolMeters[1]->barWidth(), 21);
+}
+
+TEST_F(StripDrawing, LabelsFollowProgramsExceptOnTheDrumChannel) {
+    main->setInstrumentNamer([](int p) { return QStringLiteral("%1:name").arg(p + 1); });
+    Store(state->program[1], 40);
+    Store(state->program[10], 5);
+    Store(state->bankMsb[10], 8);
+    Store(state->bankLsb[10], 3);
+    main->drawingPass().DrawLabels();
+    EXPECT_EQ(main->KeyBoradWnd->InstLabels[0]->text(), QStringLiteral("41:name"));
+    EXPECT_EQ(main->KeyBoradWnd->InstLabels[9]->text(), QStringLiteral("DrumSet"));
+    EXPECT_EQ(main->KeyBoradWnd->BankLabels[9]->text(), QStringLiteral("8"));
+    EXPECT_EQ(main->KeyBoradWnd->MapLabels[9]->text(), QStringLiteral("3"));
+}
+
+TEST_F(StripDrawing, NoteCountAndTempo) {
+    Store(state->activeTotal, -3);
+    main->drawingPass().DrawNoteCount();
+    EXPECT_EQ(main->KeyBoradWnd->NoteKZ->text(), QStringLiteral("0"));
+    for (int n = 0; n < 70; ++n) SetNote(*state, 1 + n % 16, n, true);
+    main->drawingPass().DrawKeyboard();
+    main->drawingPass().DrawNoteCount();
+    EXPECT_EQ(main->KeyBoradWnd->NoteKZ->text(), QStringLiteral("70"));
+    EXPECT_EQ(main->KeyBoradWnd->NoteOnPic->barWidth(), 64);
+
+    main->drawingPass().DrawTempo();
+    EXPECT_EQ(main->KeyBoradWnd->BPMLabel->text(), QString());
+    Store(panel->tempoUs, 700000);
+    main->drawingPass().DrawTempo();
+    EXPECT_EQ(main->KeyBoradWnd->BPMLabel->text(), QStringLiteral("85"));
+}
+
+TEST_F(StripDrawing, LampsAndLabelsReportPresses) {
+    std::vector<std::pair<int, Qt::MouseButton>> switches;
+    std::vector<int> popups;
+    QObject::connect(main.get(), &MainWnd::partSwitchPressed,
+                     [&](int i, Qt::MouseButton b) { switches.emplace_back(i, b); });
+    QObject::connect(main.get(), &MainWnd::instrumentLabelRightPressed, [&](int i, QPoint) { popups.push_back(i); });
+    auto press = [](QWidget* w, Qt::MouseButton b) {
+        QMouseEvent e(QEvent::MouseButtonPress, QPointF(2, 2), w->mapToGlobal(QPointF(2, 2)), b, b, Qt::NoModifier);
+        QCoreApplication::sendEvent(w, &e);
+    };
+    press(main->KeyBoradWnd->PartSwOn[3], Qt::LeftButton);
+    press(main->KeyBoradWnd->PartSwOn[4], Qt::RightButton);
+    press(main->KeyBoradWnd->InstLabels[11], Qt::LeftButton);
+    press(main->KeyBoradWnd->InstLabels[11], Qt::MiddleButton);
+    press(main->KeyBoradWnd->InstLabels[11], Qt::RightButton);
+    EXPECT_EQ(switches, (std::vector<std::pair<int, Qt::MouseButton>>{{3, Qt::LeftButton}, {4, Qt::RightButton}}));
+    EXPECT_EQ(popups, (std::vector<int>{11}));
+
+    main->setInstrumentLabelMuted(3, true);
+    EXPECT_EQ(main->KeyBoradWnd->InstLabels[3]->palette().color(QPalette::WindowText), QColor(192, 192, 192));
+    main->setInstrumentLabelMuted(3, false);
+    EXPECT_EQ(main->KeyBoradWnd->InstLabels[3]->palette().color(QPalette::WindowText), QColor(0, 0, 0));
+}
+
+}  // namespace
+}  // namespace velmora::test
