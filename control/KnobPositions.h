@@ -20,7 +20,6 @@ inline constexpr int kEqSlotHeight = 1575;
 inline constexpr int kEqTopMin = 720;
 inline constexpr int kEqTopMax = 2125;
 inline constexpr int kEqResetTop = 1430;  // where "初期値" puts every knob
-inline constexpr int kEqBands = 10;
 inline constexpr int kEqFirstLeft = 440;
 inline constexpr int kEqLeftStep = 360;
 

@@ -1,0 +1,14 @@
+#include "app/QtMessageSink.h"
+
+#include <QMessageBox>
+#include <QString>
+
+namespace velmora {
+
+void QtMessageSink::showError(const std::string& text) {
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Velmora"), QString::fromStdString(text),
+                    QMessageBox::Ok, owner_);
+    box.exec();
+}
+
+}  // namespace velmora

@@ -1,0 +1,18 @@
+#pragma once
+// The message boxes of tests: every text is kept and nothing waits, so no
+// test ever blocks on a dialog. UI thread only.
+
+#include "platform/MessageBox.h"
+
+#include <string>
+#include <vector>
+
+namespace velmora {
+
+class RecordingMessageSink final : public MessageSink {
+public:
+    void showError(const std::string& text) override { shown.push_back(text); }
+    std::vector<std::string> shown;
+};
+
+}  // namespace velmora

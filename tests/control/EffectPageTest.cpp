@@ -1,0 +1,150 @@
+#include "control/EffectPage.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include "QtTestApp.h"
+#include "control/EffectKnob.h"
+#include "control/KnobPositions.h"
+
+namespace velmora {
+namespace {
+
+class EffectPageTest : public testing::Test {
+protected:
+    EffectPageTest() {
+        page.fillTrackChooser();
+        page.restoreFromValues();
+    }
+    // A press at the knob's middle and one move by `delta` twips.
+    void DragEq(int k, int delta) {
+        page.eqPress(k, 90);
+        page.eqMove(k, 90 + delta);
+        page.eqRelease(k);
+    }
+    void DragEffect(int k, int delta) {
+        page.effectPress(k, 90);
+        page.effectMove(k, 90 + delta);
+        page.effectRelease(k);
+    }
+
+    QApplication& app = test::QtApp();
+    ChannelState channels;
+    LiveControls live;
+    int resends = 0;
+    EffectPage page{live, channels, [this] { ++resends; }};
+};
+
+TEST_F(EffectPageTest, RestoredDefaultsPlaceKnobsByTheirRules) {
+    for (int k = 0; k < kEqBands; ++k) {
+        EXPECT_EQ(page.eqSlide(k)->positionTwips(), 1412) << k;
+        EXPECT_EQ(page.eqNum(k)->text(), QStringLiteral("0"));
+    }
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(page.effectSlide(k)->positionTwips(), 6207) << k;
+        EXPECT_EQ(page.effectValueCaption(k)->text(), QStringLiteral("-1"));
+    }
+    EXPECT_TRUE(page.eqEnabled()->isChecked());
+    // In pixels at 15 twips each, to the nearest: left 440 + 3 * 360 = 1520, top 1412.
+    EXPECT_EQ(page.eqSlide(3)->pos(), QPoint(101, 94));
+    EXPECT_EQ(page.effectSlide(0)->x(), 414);  // 6207 twips
+}
+
+TEST_F(EffectPageTest, EqualiserKnobStopsAtBothEnds) {
+    DragEq(4, -5000);
+    EXPECT_EQ(page.eqSlide(4)->positionTwips(), kEqTopMin);
+    EXPECT_EQ(page.eqNum(4)->text(), QStringLiteral("128"));
+    EXPECT_EQ(Load(live.eqGain[5]), 128);
+
+    DragEq(4, 5000);
+    EXPECT_EQ(page.eqSlide(4)->positionTwips(), kEqTopMax);
+    EXPECT_EQ(page.eqNum(4)->text(), QStringLiteral("-128"));
+    EXPECT_EQ(Load(live.eqGain[5]), -128);
+    EXPECT_EQ(Load(live.eqGain[4]), 0);  // neighbours untouched
+    EXPECT_EQ(resends, 0);               // equaliser knobs send nothing
+}
+
+TEST_F(EffectPageTest, MoveWithoutPressDoesNothing) {
+    page.eqMove(0, 2000);
+    EXPECT_EQ(page.eqSlide(0)->positionTwips(), 1412);
+    page.effectMove(0, 2000);
+    EXPECT_EQ(page.effectSlide(0)->positionTwips(), 6207);
+}
+
+TEST_F(EffectPageTest, ResetPutsKnobsAt1430AndKeepsSwitchAndOffsets) {
+    DragEq(0, -300);
+    DragEffect(2, 600);
+    page.eqEnabled()->click();
+    EXPECT_EQ(Load(live.eqSwitch), 0);
+    const int pan = Load(live.panOffset);
+    resends = 0;
+
+    page.resetButton()->click();
+    for (int k = 0; k < kEqBands; ++k) {
+        EXPECT_EQ(page.eqSlide(k)->positionTwips(), kEqResetTop);
+        EXPECT_EQ(page.eqNum(k)->text(), QStringLiteral("0"));
+        EXPECT_EQ(Load(live.eqGain[static_cast<size_t>(k + 1)]), 0);
+    }
+    EXPECT_EQ(Load(live.eqSwitch), 0);
+    EXPECT_EQ(Load(live.panOffset), pan);
+    EXPECT_EQ(resends, 0);
+}
+
+TEST_F(EffectPageTest, EffectKnobsStopAtTheirEndsAndResendOnRelease) {
+    DragEffect(0, -9000);
+    EXPECT_EQ(page.effectSlide(0)->positionTwips(), kEffectLeftMin);
+    EXPECT_EQ(Load(live.reverbOffset), 2);
+    EXPECT_EQ(page.effectValueCaption(0)->text(), QStringLiteral("-126"));
+    EXPECT_EQ(resends, 1);
+
+    DragEffect(1, 9000);
+    EXPECT_EQ(page.effectSlide(1)->positionTwips(), kEffectLeftMax);
+    EXPECT_EQ(Load(live.chorusOffset), 255);
+    EXPECT_EQ(page.effectValueCaption(1)->text(), QStringLiteral(" 127"));
+    EXPECT_EQ(resends, 2);
+
+    DragEffect(2, 0);  // unmoved: the neutral place reads back one step off
+    EXPECT_EQ(Load(live.panOffset), 129);
+    EXPECT_EQ(page.effectValueCaption(2)->text(), QStringLiteral(" 1"));
+}
+
+TEST_F(EffectPageTest, CheckBoxSwitchesTheEqualiser) {
+    page.eqEnabled()->click();
+    EXPECT_EQ(Load(live.eqSwitch), 0);
+    page.eqEnabled()->click();
+    EXPECT_EQ(Load(live.eqSwitch), 1);
+}
+
+TEST_F(EffectPageTest, InformationBoxShowsTheChosenChannel) {
+    Store(channels.ctl(Controller::Reverb, 5), int16_t{40});
+    Store(channels.ctl(Controller::Chorus, 5), int16_t{7});
+    Store(channels.ctl(Controller::Tremolo, 5), int16_t{1});
+    Store(channels.ctl(Controller::Celeste, 5), int16_t{2});
+    Store(channels.ctl(Controller::Phaser, 5), int16_t{3});
+    Store(channels.ctl(Controller::Pan, 5), int16_t{100});
+    Store(channels.ctl(Controller::Reverb, 6), int16_t{99});
+
+    EXPECT_EQ(page.effectInfoChannel(), 0);
+    page.chooseInfoChannel(4);  // "Track 5"
+    EXPECT_EQ(page.effectInfoChannel(), 5);
+    const char* shown[] = {"40", "7", "1", "2", "3", "100"};
+    for (int f = 0; f < kEffectFields; ++f) EXPECT_EQ(page.effectCap(f)->text().toStdString(), shown[f]) << f;
+
+    page.resetEffectValues();
+    for (int f = 0; f < kEffectFields; ++f) EXPECT_EQ(page.effectCap(f)->text().toStdString(), f == 5 ? "64" : "0");
+}
+
+TEST_F(EffectPageTest, ChannelChooserHoldsSixteenEntriesAfterAnyNumberOfFills) {
+    page.fillTrackChooser();
+    page.fillTrackChooser();
+    ASSERT_EQ(page.trackNum()->count(), kChannels);
+    EXPECT_EQ(page.trackNum()->itemText(0), QStringLiteral("Track 1"));
+    EXPECT_EQ(page.trackNum()->itemText(15), QStringLiteral("Track 16"));
+}
+
+}  // namespace
+}  // namespace velmora
