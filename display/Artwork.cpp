@@ -63,7 +63,7 @@ QImage MakeCharPic() {
             const auto& r = kSegments[s];
             const bool on = (kDigitSegments[d] >> s) & 1;
             // Unlit segments stay faintly visible, as on real glass.
-            p.fillRect(x0 + r[0], r[1], r[2], r[3], on ? palette::kGlassInk : palette::kGlass.darker(108));
+            p.fillRect(x0 + r[0], r[1], r[2], r[3], on ? palette::kGlassInk : palette::kGlass.darker(105));
         }
     }
     return img;
@@ -403,7 +403,7 @@ QImage MakeMeterBackground(const QImage& knob) {
     using namespace geometry;
     QImage img = Blank(kMeterWidth, kPageHeight, palette::kBody);
     QPainter p(&img);
-    p.setFont(SmallFont(8, true));
+    p.setFont(SmallFont(7, true));
     p.setPen(palette::kTitle);
     const std::array<const char*, 7> titles{"Vol", "Pan", "Exp", "Pit", "Mod", "Rev", "Cho"};
     for (int j = 1; j <= 7; ++j) {

@@ -53,6 +53,9 @@ KeyboardPage::KeyboardPage(QWidget* parent) : PictureBox(TheArtwork().stripBackg
 
         BankLabels[i] = FieldLabel(this, BankLabelRect(i), 10, Qt::AlignRight | Qt::AlignVCenter, true);
         MapLabels[i] = FieldLabel(this, MapLabelRect(i), 10, Qt::AlignRight | Qt::AlignVCenter, true);
+        // Bank and map start at 0 like the tables, so the first pass has nothing to write.
+        BankLabels[i]->setText(QStringLiteral("0"));
+        MapLabels[i]->setText(QStringLiteral("0"));
         VolMeters[i] = new LevelBar(palette::kMeterBar, 2, this);
         VolMeters[i]->move(VolMeterRect(i).left, VolMeterRect(i).top);
     }
