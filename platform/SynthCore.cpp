@@ -203,3 +203,22 @@ void SynthCore::resetChannels() {
 }
 
 }  // namespace velmora
+
+#if defined(__SANITIZE_THREAD__)
+#define VELMORA_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VELMORA_THREAD_SANITIZER 1
+#endif
+#endif
+
+#if defined(VELMORA_THREAD_SANITIZER)
+// FluidSynth loads SoundFont samples on OpenMP threads; libgomp is not built
+// for ThreadSanitizer, which then cannot see how those threads hand their
+// memory over and reports races inside libgomp. Every program that can load
+// the synthesizer links this file, so the suppression travels with it.
+extern "C" const char* __tsan_default_suppressions() {
+    return "called_from_lib:libgomp.so.1\n"
+           "race:libgomp.so.1\n";
+}
+#endif
