@@ -30,3 +30,10 @@ elseif(VELMORA_SANITIZE STREQUAL "thread")
 elseif(NOT VELMORA_SANITIZE STREQUAL "")
   message(FATAL_ERROR "VELMORA_SANITIZE must be empty, address or thread")
 endif()
+
+# Fuzz builds instrument every library for coverage, not only the fuzz
+# programs, or libFuzzer cannot see which inputs reach new code.
+if(VELMORA_BUILD_FUZZERS AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
