@@ -82,6 +82,11 @@ public:
     LiveControls& live() { return live_; }
     PlayerState& state() { return state_; }
     PlayList& playList() { return playList_; }
+    const ChannelState& channels() const { return channels_; }
+    const PanelState& panel() const { return panel_; }
+    const LiveControls& live() const { return live_; }
+    const PlayerState& state() const { return state_; }
+    const PlayList& playList() const { return playList_; }
     const Song* song() const { return song_.get(); }
 
     // ---- settings (UI thread; the tick reads them as atomics) ----

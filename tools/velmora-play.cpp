@@ -1,0 +1,488 @@
+// velmora-play: the terminal player. It runs the program's own engine (the
+// same play request, sequencer tick and dispatcher) without windows: songs
+// play in order with the repeat modes, to any output device, or render
+// through the built-in synthesizer into a WAV file faster than real time.
+//
+// Threads: main() is the UI thread; the sequencer tick runs on the timer's
+// thread (or, with --wav, on the main thread from the manual timer).
+
+#include "platform/ManualClock.h"
+#include "platform/OfflineSynth.h"
+#include "platform/RecordingMidiOut.h"
+#include "platform/SteadyClock.h"
+#include "platform/SystemMidiOut.h"
+#include "platform/ThreadTimer.h"
+#include "platform/WavWriter.h"
+#include "playback/Player.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+namespace velmora {
+namespace {
+
+constexpr const char* kVersion = "velmora-play 0.1.0";
+
+constexpr const char* kUsage =
+    "Usage: velmora-play [options] FILE...\n"
+    "Plays Standard MIDI Files (.mid) and RIFF MIDI files (.rmi) in order.\n"
+    "\n"
+    "  --repeat all|single|random  repeat the list, the current song, or play at random\n"
+    "                              (default: play each file once and exit)\n"
+    "  --port N|NAME|none          output device by number or name (default: MIDI Mapper);\n"
+    "                              none plays to no device\n"
+    "  --list-ports                list the output devices and exit\n"
+    "  --timer-ms N                period of the sequencer timer in ms (default 5)\n"
+    "  --start MS                  start the first song at MS milliseconds\n"
+    "  --soundfont FILE            SoundFont of the built-in synthesizer\n"
+    "  --record FILE               also write every message sent, one line each:\n"
+    "                              <song ms> <bytes in hex>\n"
+    "  --wav FILE                  render through the built-in synthesizer into FILE\n"
+    "                              instead of playing (faster than real time)\n"
+    "  --help, --version\n";
+
+std::atomic<bool> gInterrupted{false};
+extern "C" void OnSignal(int) { gInterrupted.store(true); }
+
+struct Options {
+    std::vector<std::string> files;
+    std::optional<int32_t> repeat;  // none: each file once
+    std::string port;               // "" = MIDI Mapper
+    bool listPorts = false;
+    int32_t timerMs = 5;
+    uint32_t startMs = 0;
+    std::string soundFont;
+    std::string recordPath;
+    std::string wavPath;
+};
+
+[[noreturn]] void Fail(const std::string& message) {
+    std::fprintf(stderr, "velmora-play: %s\n", message.c_str());
+    std::exit(2);
+}
+
+bool ParseNumber(const std::string& s, long long lo, long long hi, long long& out) {
+    if (s.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    const long long v = std::strtoll(s.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || v < lo || v > hi) return false;
+    out = v;
+    return true;
+}
+
+Options ParseOptions(int argc, char** argv) {
+    Options o;
+    auto value = [&](int& i) -> std::string {
+        if (i + 1 >= argc) Fail(std::string("option ") + argv[i] + " needs a value");
+        return argv[++i];
+    };
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        long long n = 0;
+        if (a == "--help" || a == "-h") {
+            std::fputs(kUsage, stdout);
+            std::exit(0);
+        } else if (a == "--version") {
+            std::puts(kVersion);
+            std::exit(0);
+        } else if (a == "--repeat") {
+            const std::string v = value(i);
+            if (v == "all") o.repeat = 0;
+            else if (v == "single") o.repeat = 1;
+            else if (v == "random") o.repeat = 2;
+            else Fail("--repeat takes all, single or random");
+        } else if (a == "--port") {
+            o.port = value(i);
+        } else if (a == "--list-ports") {
+            o.listPorts = true;
+        } else if (a == "--timer-ms") {
+            if (!ParseNumber(value(i), 1, 1000, n)) Fail("--timer-ms takes a number of milliseconds from 1 to 1000");
+            o.timerMs = static_cast<int32_t>(n);
+        } else if (a == "--start") {
+            if (!ParseNumber(value(i), 0, UINT32_MAX, n)) Fail("--start takes a time in milliseconds");
+            o.startMs = static_cast<uint32_t>(n);
+        } else if (a == "--soundfont") {
+            o.soundFont = value(i);
+        } else if (a == "--record") {
+            o.recordPath = value(i);
+        } else if (a == "--wav") {
+            o.wavPath = value(i);
+        } else if (a == "--") {
+            for (++i; i < argc; ++i) o.files.emplace_back(argv[i]);
+        } else if (a.size() > 1 && a[0] == '-') {
+            Fail("unknown option " + a + " (see --help)");
+        } else {
+            o.files.push_back(a);
+        }
+    }
+    if (!o.listPorts && o.files.empty()) Fail("no song given (see --help)");
+    if (!o.wavPath.empty() && o.repeat) Fail("--wav renders each song once; it takes no --repeat");
+    if (!o.wavPath.empty() && !o.port.empty()) Fail("--wav renders through the built-in synthesizer; it takes no --port");
+    return o;
+}
+
+// The player's messages go to the terminal, not a dialog.
+class TerminalMessages final : public MessageSink {
+public:
+    void showError(const std::string& text) override {
+        std::fprintf(stderr, "\nvelmora-play: %s\n", text.c_str());
+        last = text;
+    }
+    std::string last;
+};
+
+std::string Clock2(uint32_t sec) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%u:%02u", sec / 60, sec % 60);
+    return buf;
+}
+
+// Prints each song's heading as the play request fills the captions.
+class TerminalView final : public PlayerView {
+public:
+    void setTitleCaption(std::string_view t) override { title_ = t; }
+    void setFileNameCaption(std::string_view t) override { file_ = t; }
+    void setFormatCaption(std::string_view t) override { format_ = t; }
+    void paintTotals(uint32_t lengthSec, uint32_t lengthMs) override {
+        if (lengthMs == 0 && file_.empty()) return;  // the no-song reset
+        lengthSec_ = lengthSec;
+        std::printf("%s%s\n  Title:  %s\n  Format: %s\n  Length: %s\n", progressShown ? "\n" : "", file_.c_str(),
+                    title_.empty() ? "-" : title_.c_str(), format_.c_str(), Clock2(lengthSec).c_str());
+        std::fflush(stdout);
+        progressShown = false;
+    }
+    uint32_t lengthSec() const { return lengthSec_; }
+    bool progressShown = false;
+
+private:
+    std::string title_, file_, format_;
+    uint32_t lengthSec_ = 0;
+};
+
+// Every message sent, with the song time it was sent at, queued without a
+// lock on the sending thread and written out by the main thread.
+class RecordFile {
+public:
+    bool open(const std::string& path) {
+        file_ = std::fopen(path.c_str(), "w");
+        return file_ != nullptr;
+    }
+    ~RecordFile() {
+        if (file_) std::fclose(file_);
+    }
+    void attach(const Player* player, const Clock* clock) {
+        player_ = player;
+        clock_ = clock;
+    }
+    // Any thread; called by the recording port.
+    void push(MidiMessageKind kind, std::span<const uint8_t> bytes) {
+        if (!file_ || kind == MidiMessageKind::Reset) return;
+        // The song time travels in front of the message bytes.
+        thread_local std::array<uint8_t, 8 + 65536> buf;
+        const uint64_t micros = clock_->nowMicros();
+        const uint32_t start = player_->state().startTick.load(std::memory_order_relaxed);
+        const uint64_t songMicros =
+            uint64_t{static_cast<uint32_t>(static_cast<uint32_t>(micros / 1000) - start)} * 1000 + micros % 1000;
+        const size_t n = std::min(bytes.size(), buf.size() - 8);
+        std::memcpy(buf.data(), &songMicros, 8);
+        std::memcpy(buf.data() + 8, bytes.data(), n);
+        queue_.push(kind, std::span<const uint8_t>(buf.data(), n + 8));
+    }
+    // Main thread.
+    void drain() {
+        if (!file_) return;
+        queue_.drain([&](MidiMessageKind, std::span<const uint8_t> b) {
+            uint64_t songMicros = 0;
+            std::memcpy(&songMicros, b.data(), 8);
+            std::fprintf(file_, "%llu.%03llu", static_cast<unsigned long long>(songMicros / 1000),
+                         static_cast<unsigned long long>(songMicros % 1000));
+            for (size_t i = 8; i < b.size(); ++i) std::fprintf(file_, " %02X", b[i]);
+            std::fputc('\n', file_);
+        });
+    }
+    uint64_t dropped() const { return queue_.dropped(); }
+
+private:
+    std::FILE* file_ = nullptr;
+    const Player* player_ = nullptr;
+    const Clock* clock_ = nullptr;
+    MidiMessageQueue queue_{1 << 18};
+};
+
+// A port that records what passes through it on its way to another.
+class RecordingPort final : public MidiOutPort {
+public:
+    RecordingPort(std::unique_ptr<MidiOutPort> owned, MidiOutPort* target, RecordFile* record,
+                  std::function<void(PortNotice)> notice = nullptr)
+        : owned_(std::move(owned)), target_(target ? target : owned_.get()), record_(record), notice_(std::move(notice)) {}
+    // A port of our own says it is closed when it goes; a system port's
+    // own wrapper does that.
+    ~RecordingPort() override {
+        if (notice_) notice_(PortNotice::Closed);
+    }
+    void send(uint8_t status, uint8_t data1, uint8_t data2) override {
+        if (record_) {
+            const int kind = status & 0xF0;
+            const uint8_t bytes[3] = {status, data1, data2};
+            record_->push(MidiMessageKind::Short, std::span<const uint8_t>(bytes, kind == 0xC0 || kind == 0xD0 ? 2 : 3));
+        }
+        target_->send(status, data1, data2);
+    }
+    void sendLong(std::span<const uint8_t> bytes) override {
+        if (record_) record_->push(MidiMessageKind::Long, bytes);
+        target_->sendLong(bytes);
+    }
+    void reset() override {
+        if (record_) record_->push(MidiMessageKind::Reset, {});
+        target_->reset();
+    }
+
+private:
+    std::unique_ptr<MidiOutPort> owned_;
+    MidiOutPort* target_;
+    RecordFile* record_;
+    std::function<void(PortNotice)> notice_;
+};
+
+// The devices the player can play to: the system's list, plus "none", plus
+// the offline synthesizer for --wav; each port opened passes the record file.
+class PlayerOutputs final : public MidiOutService {
+public:
+    PlayerOutputs(SystemMidiOut* system, OfflineSynth* offline, RecordFile* record)
+        : system_(system), offline_(offline), record_(record) {}
+    std::vector<MidiOutDeviceInfo> devices() const override {
+        return system_ ? system_->devices() : std::vector<MidiOutDeviceInfo>{};
+    }
+    std::unique_ptr<MidiOutPort> open(int port, std::function<void(PortNotice)> notice) override {
+        std::unique_ptr<MidiOutPort> inner;
+        MidiOutPort* target = nullptr;
+        if (offline_) {
+            target = offline_;
+        } else if (system_) {
+            inner = system_->open(port, std::move(notice));
+            if (!inner) return nullptr;
+            return std::make_unique<RecordingPort>(std::move(inner), nullptr, record_);
+        } else {
+            inner = std::make_unique<NullMidiOut>();
+        }
+        notice(PortNotice::Opened);
+        return std::make_unique<RecordingPort>(std::move(inner), target, record_, std::move(notice));
+    }
+    const std::string& lastError() const {
+        static const std::string none;
+        return system_ ? system_->lastError() : none;
+    }
+
+private:
+    SystemMidiOut* system_;
+    OfflineSynth* offline_;
+    RecordFile* record_;
+};
+
+PlayListEntry EntryFor(const std::string& file) {
+    const std::filesystem::path p(file);
+    PlayListEntry e;
+    e.fileName = p.filename().string();
+    e.folder = p.has_parent_path() ? p.parent_path().string() : std::string(".");
+    return e;
+}
+
+void ShowProgress(const Player& player, TerminalView& view, bool tty) {
+    if (!tty || player.song() == nullptr) return;
+    const uint32_t sec = player.SongTimeMs() / 1000;
+    std::printf("\r  %s / %s ", Clock2(std::min(sec, view.lengthSec())).c_str(), Clock2(view.lengthSec()).c_str());
+    std::fflush(stdout);
+    view.progressShown = true;
+}
+
+int32_t PortNumber(const std::string& spec, SystemMidiOut& system) {
+    if (spec.empty() || spec == kMidiMapperName) return -1;
+    const std::vector<MidiOutDeviceInfo> list = system.devices();
+    long long n = 0;
+    if (ParseNumber(spec, -1, static_cast<long long>(list.size()) - 1, n)) return static_cast<int32_t>(n);
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].name == spec) return static_cast<int32_t>(i);
+    Fail("no such port: " + spec + " (see --list-ports)");
+}
+
+// Plays the files in real time. Returns the exit status.
+int PlayLive(const Options& o, RecordFile& record) {
+    const bool none = o.port == "none";
+    std::unique_ptr<SystemMidiOut> system;
+    if (!none) {
+        MidiOutConfig config;
+        config.synth.soundFont = o.soundFont;
+        system = std::make_unique<SystemMidiOut>(config);
+    }
+    const int32_t port = none ? -1 : PortNumber(o.port, *system);
+
+    SteadyClock clock;
+    ThreadTimer timer;
+    TerminalMessages messages;
+    TerminalView view;
+    std::unique_ptr<SongLoader> loader = MakeFileSongLoader(messages);
+    PlayerOutputs outputs(system.get(), nullptr, &record);
+    PlayerDeps deps(outputs, clock, timer, messages, view, *loader);
+    EngineSettings settings;
+    settings.mTimerMs = o.timerMs;
+    settings.repeatMode = o.repeat.value_or(0);
+    Player player(std::move(deps), settings);
+    player.SetMidiOutPort(port);
+    record.attach(&player, &clock);
+    player.state().startTick.store(clock.nowMs());  // the resets before the song count from 0
+
+    const bool tty = isatty(STDOUT_FILENO) != 0;
+    const bool once = !o.repeat.has_value();
+    PlayList& list = player.playList();
+    const size_t count = std::min<size_t>(o.files.size(), kPlayListCapacity);
+    for (size_t i = 0; i < count; ++i) list.entries[i + 1] = EntryFor(o.files[i]);
+    // Played once, the list is walked here: with no list in the engine, a
+    // song that ends simply stops.
+    list.playCount.store(once ? 0 : static_cast<int32_t>(count));
+    list.playIndex.store(1);
+
+    int status = 0;
+    size_t next = 1;
+    bool playing = false;
+    bool first = true;
+    auto startNext = [&]() {
+        while (next <= count && !gInterrupted.load()) {
+            list.playIndex.store(static_cast<int32_t>(next));
+            const int16_t r = player.PlayEntry(list.entries[next++]);
+            if (r == -1) return true;
+            status = 1;
+            if (messages.last == "MIDIデバイスが開けません") return false;  // no device: nothing will play
+        }
+        return false;
+    };
+    playing = startNext();
+    if (!playing && status == 0) status = 1;
+    while (playing && !gInterrupted.load()) {
+        if (first && o.startMs > 0) player.LocateTo(o.startMs);
+        first = false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        record.drain();
+        ShowProgress(player, view, tty);
+        if (player.PortLost()) {
+            messages.showError("the output device went away");
+            status = 1;
+            break;
+        }
+        if (once) {
+            if (Load(player.state().stopped) == -1 && !timer.running()) playing = startNext();
+        } else {
+            player.ServiceOpenSmfProc();
+            // The next entry could not start: nothing plays any more.
+            if (!timer.running() && !player.OpenSmfProcPending()) playing = false;
+        }
+    }
+    // Whatever ended the playing, nothing may be left sounding.
+    player.Shutdown();
+    record.drain();
+    if (tty && view.progressShown) std::printf("\n");
+    if (gInterrupted.load()) return 130;
+    return status;
+}
+
+// Renders the files through the offline synthesizer, running the same tick
+// on the manual clock in steps of the timer period.
+int RenderWav(const Options& o, RecordFile& record) {
+    SynthConfig config;
+    config.soundFont = o.soundFont;
+    std::string error;
+    std::unique_ptr<OfflineSynth> synth = OfflineSynth::Create(config, error);
+    if (!synth) Fail("the built-in synthesizer cannot start: " + error);
+    WavWriter wav;
+    if (!wav.open(o.wavPath, static_cast<uint32_t>(synth->sampleRate()))) Fail(wav.error());
+
+    ManualClock clock(1000);
+    ManualTimer timer(clock);
+    TerminalMessages messages;
+    TerminalView view;
+    std::unique_ptr<SongLoader> loader = MakeFileSongLoader(messages);
+    PlayerOutputs outputs(nullptr, synth.get(), &record);
+    PlayerDeps deps(outputs, clock, timer, messages, view, *loader);
+    EngineSettings settings;
+    settings.mTimerMs = o.timerMs;
+    Player player(std::move(deps), settings);
+    record.attach(&player, &clock);
+    player.state().startTick.store(clock.nowMs());
+
+    std::vector<int16_t> frames;
+    uint64_t renderedTo = clock.nowMicros();
+    auto renderUpToNow = [&]() {
+        const size_t n = FramesBetween(renderedTo, clock.nowMicros(), synth->sampleRate());
+        renderedTo = clock.nowMicros();
+        if (n == 0) return;
+        frames.resize(n * 2);
+        synth->renderInterleaved16(n, frames.data());
+        if (!wav.write(frames.data(), n)) Fail(wav.error());
+    };
+
+    int status = 0;
+    bool first = true;
+    for (const std::string& file : o.files) {
+        if (gInterrupted.load()) break;
+        PlayListEntry entry = EntryFor(file);
+        if (player.PlayEntry(entry) != -1) {
+            status = 1;
+            continue;
+        }
+        if (first && o.startMs > 0) player.LocateTo(o.startMs);
+        first = false;
+        while (Load(player.state().stopped) != -1 && !gInterrupted.load()) {
+            timer.advance(static_cast<uint32_t>(o.timerMs));
+            renderUpToNow();
+            record.drain();
+        }
+    }
+    player.Shutdown();
+    // Two seconds for the last notes and the reverb to die away.
+    for (int i = 0; i < 2000 / o.timerMs; ++i) {
+        clock.advanceMs(static_cast<uint32_t>(o.timerMs));
+        renderUpToNow();
+    }
+    record.drain();
+    if (!wav.finish()) Fail(wav.error());
+    std::printf("%s: %.1f s of audio\n", o.wavPath.c_str(), static_cast<double>(wav.framesWritten()) / synth->sampleRate());
+    if (gInterrupted.load()) return 130;
+    return status;
+}
+
+int ListPorts(const Options& o) {
+    MidiOutConfig config;
+    config.synth.soundFont = o.soundFont;
+    config.synth.preload = false;
+    SystemMidiOut system(config);
+    std::printf("-1  %s\n", kMidiMapperName);
+    const std::vector<MidiOutDeviceInfo> list = system.devices();
+    for (size_t i = 0; i < list.size(); ++i) std::printf("%2zu  %s\n", i, list[i].name.c_str());
+    std::printf("    none\n");
+    return 0;
+}
+
+}  // namespace
+}  // namespace velmora
+
+int main(int argc, char** argv) {
+    using namespace velmora;
+    const Options o = ParseOptions(argc, argv);
+    if (o.listPorts) return ListPorts(o);
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    RecordFile record;
+    if (!o.recordPath.empty() && !record.open(o.recordPath)) Fail("cannot write " + o.recordPath);
+    return o.wavPath.empty() ? PlayLive(o, record) : RenderWav(o, record);
+}
