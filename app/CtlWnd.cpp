@@ -1,0 +1,256 @@
+#include "app/CtlWnd.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+
+#include "control/SendOptions.h"
+#include "display/ControlPanel.h"
+#include "display/SliderKnob.h"
+#include "display/TransportButton.h"
+#include "playback/Player.h"
+
+namespace velmora {
+
+namespace {
+
+// An entry whose work arrives with a later part of the program: it is there
+// with its caption so the menu reads as it will, but cannot be chosen yet.
+QAction* Pending(QMenu* menu, const QString& caption, const char* name, const QKeySequence& key = {}) {
+    QAction* a = menu->addAction(caption);
+    a->setObjectName(QString::fromLatin1(name));
+    if (!key.isEmpty()) a->setShortcut(key);
+    a->setEnabled(false);
+    return a;
+}
+
+QAction* Entry(QMenu* menu, const QString& caption, const char* name) {
+    QAction* a = menu->addAction(caption);
+    a->setObjectName(QString::fromLatin1(name));
+    return a;
+}
+
+}  // namespace
+
+CtlWnd::CtlWnd(Player& player, const ChannelShown& shown, QWidget* parent) : QMainWindow(parent), player_(player) {
+    setWindowTitle(QStringLiteral("Velmora"));
+    setObjectName(QStringLiteral("CtlWnd"));
+    panel_ = new ControlPanel(player_.panel(), shown, this);
+    panel_->setObjectName(QStringLiteral("CTLBase"));
+    panel_->setFocusPolicy(Qt::StrongFocus);
+    setCentralWidget(panel_);
+    buildMenus();
+    wireTransport();
+    // The panel has a fixed size; the window is exactly the panel and the menu bar.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+CtlWnd::~CtlWnd() = default;
+
+void CtlWnd::buildMenus() {
+    QMenuBar* bar = menuBar();
+
+    FileMenu = bar->addMenu(QStringLiteral("ファイル(&F)"));
+    FileOpen = Pending(FileMenu, QStringLiteral("ファイルを開く"), "FileOpen", QKeySequence(Qt::CTRL | Qt::Key_O));
+    FolderOpen = Pending(FileMenu, QStringLiteral("フォルダを開く"), "FolderOpen");
+    ListSave = Pending(FileMenu, QStringLiteral("リストを保存"), "ListSave");
+    FileMenu->addSeparator();
+    FileListMenu = FileMenu->addMenu(QStringLiteral("ファイルリスト"));
+    FileListMenu->setObjectName(QStringLiteral("FileListMenu"));
+    NextSong = Entry(FileListMenu, QStringLiteral("次曲再生"), "NextSong");
+    PrevSong = Entry(FileListMenu, QStringLiteral("前曲再生"), "PrevSong");
+    connect(NextSong, &QAction::triggered, this, [this] { player_.PlayNextEntry(); });
+    connect(PrevSong, &QAction::triggered, this, [this] { player_.PlayPrevEntry(); });
+    FileListMenu->addSeparator();
+    // "なし" stands in for the list until one is built; it has nothing to play.
+    FileList.push_back(Pending(FileListMenu, QStringLiteral("なし"), "FileList"));
+    ListModeMenu = FileMenu->addMenu(QStringLiteral("オープンモード"));
+    ListModeMenu->setObjectName(QStringLiteral("ListModeMenu"));
+    auto* listModes = new QActionGroup(this);
+    const QString listModeCaptions[2] = {QStringLiteral("リストを新規作成"), QStringLiteral("リストに追加")};
+    for (int i = 0; i < 2; ++i) {
+        ListMode[i] = Entry(ListModeMenu, listModeCaptions[i], "ListMode");
+        ListMode[i]->setCheckable(true);
+        listModes->addAction(ListMode[i]);
+        connect(ListMode[i], &QAction::triggered, this, [this, i] {
+            openMode_ = i;
+            for (int k = 0; k < 2; ++k) ListMode[k]->setChecked(k == i);
+        });
+    }
+    ListMode[0]->setChecked(true);
+    FileMenu->addSeparator();
+    ExitProgram = Entry(FileMenu, QStringLiteral("終了"), "ExitProgram");
+    ExitProgram->setShortcut(QKeySequence(Qt::Key_F4));
+    connect(ExitProgram, &QAction::triggered, this, &QWidget::close);
+    ExitProgramFt = Entry(FileMenu, QStringLiteral("完全終了（デバッグモード）"), "ExitProgramFt");
+    ExitProgramFt->setVisible(false);
+    connect(ExitProgramFt, &QAction::triggered, this, &QWidget::close);
+
+    SettingsMenu = bar->addMenu(QStringLiteral("設定(&S)"));
+    RepeatMenu = SettingsMenu->addMenu(QStringLiteral("リピートモード"));
+    RepeatMenu->setObjectName(QStringLiteral("RepeatMenu"));
+    auto* repeats = new QActionGroup(this);
+    const QString repeatCaptions[3] = {QStringLiteral("全曲リピート"), QStringLiteral("単曲リピート"),
+                                       QStringLiteral("ランダム再生")};
+    for (int i = 0; i < 3; ++i) {
+        Repeat[i] = Entry(RepeatMenu, repeatCaptions[i], "Repeat");
+        Repeat[i]->setCheckable(true);
+        repeats->addAction(Repeat[i]);
+        connect(Repeat[i], &QAction::triggered, this, [this, i] {
+            player_.SetRepeatMode(i);
+            tickRepeat(i);
+        });
+    }
+    tickRepeat(player_.settings().repeatMode);
+    const EngineSettings s = player_.settings();
+    SendEvent = new SendOptionsMenu(
+        SettingsMenu, [this](bool on) { player_.SetSendBankSelect(on); },
+        [this](bool on) { player_.SetSendSysEx(on); }, this);
+    SendEvent->setTicks(s.sendBankSelectSetting == -1, s.sendSysEXSetting == -1);
+    SettingsMenu->addSeparator();
+    Settings = Pending(SettingsMenu, QStringLiteral("設定全般"), "Settings", QKeySequence(Qt::CTRL | Qt::Key_S));
+
+    PortMenu = bar->addMenu(QStringLiteral("出力デバイス（Ａポート）"));
+    PortMenu->setObjectName(QStringLiteral("PortMenu"));
+    portGroup_ = new QActionGroup(this);
+    MIDIPortMapper = Entry(PortMenu, QStringLiteral("MIDI Mapper"), "MIDIPortMapper");
+    MIDIPortMapper->setCheckable(true);
+    portGroup_->addAction(MIDIPortMapper);
+    connect(MIDIPortMapper, &QAction::triggered, this, [this] {
+        player_.SelectPort(-1);
+        checkPort(player_.MidiOutPortSetting());
+    });
+
+    ArrangeMenu = bar->addMenu(QStringLiteral("アレンジ"));
+    ArrangeMenu->setObjectName(QStringLiteral("ArrangeMenu"));
+    ArrNone = Pending(ArrangeMenu, QStringLiteral("なし"), "ArrNone");
+    ArrNone->setCheckable(true);
+    ArrNone->setChecked(true);  // no arrangement is selected
+    ArrangeMenu->addSeparator();
+
+    HelpMenu = bar->addMenu(QStringLiteral("ヘルプ(&H)"));
+    Help = Pending(HelpMenu, QStringLiteral("ヘルプ"), "Help", QKeySequence(Qt::Key_F1));
+    Version = Pending(HelpMenu, QStringLiteral("バージョン情報"), "Version");
+}
+
+void CtlWnd::BuildPortMenu(const std::vector<MidiOutDeviceInfo>& devices) {
+    for (QAction* a : MIDIPortNum) {
+        portGroup_->removeAction(a);
+        PortMenu->removeAction(a);
+        delete a;
+    }
+    MIDIPortNum.clear();
+    for (size_t d = 0; d < devices.size(); ++d) {
+        QAction* a = Entry(PortMenu, QString::fromStdString(devices[d].name), "MIDIPortNum");
+        a->setCheckable(true);
+        portGroup_->addAction(a);
+        const auto port = static_cast<int32_t>(d);
+        connect(a, &QAction::triggered, this, [this, port] {
+            player_.SelectPort(port);
+            // The engine ticks the new port through its view; after a click
+            // on the ticked port it does nothing, and the tick stays.
+            checkPort(player_.MidiOutPortSetting());
+        });
+        MIDIPortNum.push_back(a);
+    }
+    checkPort(player_.MidiOutPortSetting());
+}
+
+void CtlWnd::checkPort(int32_t port) {
+    MIDIPortMapper->setChecked(port == -1);
+    for (size_t i = 0; i < MIDIPortNum.size(); ++i) MIDIPortNum[i]->setChecked(static_cast<int32_t>(i) == port);
+}
+
+int32_t CtlWnd::checkedPort() const {
+    if (MIDIPortMapper->isChecked()) return -1;
+    for (size_t i = 0; i < MIDIPortNum.size(); ++i)
+        if (MIDIPortNum[i]->isChecked()) return static_cast<int32_t>(i);
+    return -2;
+}
+
+void CtlWnd::tickRepeat(int32_t mode) {
+    for (int i = 0; i < 3; ++i) Repeat[i]->setChecked(i == mode);
+}
+
+void CtlWnd::wireTransport() {
+    mPosChgProc = new QTimer(this);
+    mPosChgProc->setObjectName(QStringLiteral("mPosChgProc"));
+    mPosChgProc->setInterval(300);
+    connect(mPosChgProc, &QTimer::timeout, this, [this] { player_.mChg(); });
+
+    connect(panel_->CMD_Play, &TransportButton::released, this, [this] { playUp(); });
+    connect(panel_->CMD_Pause, &TransportButton::released, this, [this] { pauseUp(); });
+    connect(panel_->CMD_Stop, &TransportButton::released, this, [this] { stopUp(); });
+    connect(panel_->CMD_Start, &TransportButton::clicked, this, &CtlWnd::startClick);
+    connect(panel_->CMD_Next, &TransportButton::clicked, this, &CtlWnd::nextClick);
+    connect(panel_->CMD_Prev, &TransportButton::clicked, this, &CtlWnd::prevClick);
+    connect(panel_->CMD_FF, &TransportButton::pressed, this, [this] { windDown(true); });
+    connect(panel_->CMD_REW, &TransportButton::pressed, this, [this] { windDown(false); });
+    connect(panel_->CMD_FF, &TransportButton::released, this, &CtlWnd::windUp);
+    connect(panel_->CMD_REW, &TransportButton::released, this, &CtlWnd::windUp);
+
+    connect(panel_->Picture3, &SliderKnob::pressed, this, [this](int x, Qt::MouseButton) { player_.SliderPress(x); });
+    connect(panel_->Picture3, &SliderKnob::moved, this, [this](int x) { player_.SliderMove(x); });
+    connect(panel_->Picture3, &SliderKnob::released, this, [this](int, Qt::MouseButton) { player_.SliderRelease(); });
+}
+
+void CtlWnd::focusPanel() { panel_->setFocus(Qt::OtherFocusReason); }
+
+void CtlWnd::playUp() {
+    player_.PlaySong();
+    focusPanel();
+}
+
+void CtlWnd::pauseUp() {
+    player_.PauseSong();
+    focusPanel();
+}
+
+void CtlWnd::stopUp() {
+    // Without a song the button does nothing, digits included.
+    const bool loaded = !player_.state().currentFile.empty();
+    player_.StopSong();
+    if (loaded) panel_->ResetPanelDigits();
+    focusPanel();
+}
+
+void CtlWnd::startClick() {
+    player_.RestartSong();
+    focusPanel();
+}
+
+void CtlWnd::nextClick() {
+    player_.PlayNextEntry();
+    focusPanel();
+}
+
+void CtlWnd::prevClick() {
+    player_.PlayPrevEntry();
+    focusPanel();
+}
+
+void CtlWnd::windDown(bool forward) {
+    player_.WindPress(forward);
+    mPosChgProc->start();
+    focusPanel();
+}
+
+void CtlWnd::windUp() {
+    mPosChgProc->stop();
+    player_.WindRelease();
+    focusPanel();
+}
+
+void CtlWnd::closeEvent(QCloseEvent* e) {
+    if (!exited_) {
+        exited_ = true;
+        if (exitHandler_) exitHandler_();
+    }
+    e->accept();
+}
+
+}  // namespace velmora

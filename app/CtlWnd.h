@@ -1,0 +1,117 @@
+#pragma once
+// CtlWnd, "Velmora": the control window. It carries the panel CTLBase with
+// the transport buttons and the position slider, and the whole menu bar.
+// The transport itself is the engine's; this window turns presses, releases
+// and clicks into its operations and keeps the menus' check marks.
+//
+// UI thread only.
+
+#include <QMainWindow>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "platform/MidiOut.h"
+#include "playback/ChannelState.h"
+
+class QAction;
+class QActionGroup;
+class QMenu;
+class QTimer;
+
+namespace velmora {
+
+class ControlPanel;
+class Player;
+class SendOptionsMenu;
+
+class CtlWnd : public QMainWindow {
+    Q_OBJECT
+public:
+    // `shown` is the main window's drawn twins, which the panel's level
+    // display repaints from.
+    CtlWnd(Player& player, const ChannelShown& shown, QWidget* parent = nullptr);
+    ~CtlWnd() override;
+
+    ControlPanel* CTLBase() const { return panel_; }
+
+    // ---- output-device menu ----
+    // MIDI Mapper and one entry per device of the output service, in the
+    // service's order; the entry of the engine's current port is ticked.
+    void BuildPortMenu(const std::vector<MidiOutDeviceInfo>& devices);
+    // Ticks exactly one entry: -1 the mapper, else device `port`.
+    void checkPort(int32_t port);
+    // The port the tick is on: -1 the mapper, else the device; -2 none.
+    int32_t checkedPort() const;
+
+    // ---- settings menu ----
+    void tickRepeat(int32_t mode);  // Repeat(mode) ticked, the others not
+    int32_t openMode() const { return openMode_; }  // OpenMode: 0 new list, 1 append
+
+    // ---- exit ----
+    // Runs when the window is closed (close box, "終了", F4, or a fatal
+    // exit of the engine). The program ends after it.
+    void setExitHandler(std::function<void()> handler) { exitHandler_ = std::move(handler); }
+
+    // ---- transport handlers (the buttons' events; tests call them) ----
+    void playUp();        // MouseUp of CMD_Play
+    void pauseUp();       // MouseUp of CMD_Pause
+    void stopUp();        // MouseUp of CMD_Stop
+    void startClick();    // Click of CMD_Start
+    void nextClick();     // Click of CMD_Next
+    void prevClick();     // Click of CMD_Prev
+    void windDown(bool forward);  // MouseDown of CMD_FF (forward) or CMD_REW
+    void windUp();                // MouseUp of either
+
+    // Menu entries by their names.
+    QMenu* FileMenu = nullptr;
+    QAction* FileOpen = nullptr;
+    QAction* FolderOpen = nullptr;
+    QAction* ListSave = nullptr;
+    QMenu* FileListMenu = nullptr;
+    QAction* NextSong = nullptr;
+    QAction* PrevSong = nullptr;
+    std::vector<QAction*> FileList;
+    QMenu* ListModeMenu = nullptr;
+    std::array<QAction*, 2> ListMode{};
+    QAction* ExitProgram = nullptr;
+    QAction* ExitProgramFt = nullptr;
+
+    QMenu* SettingsMenu = nullptr;
+    QMenu* RepeatMenu = nullptr;
+    std::array<QAction*, 3> Repeat{};
+    SendOptionsMenu* SendEvent = nullptr;
+    QAction* Settings = nullptr;
+
+    QMenu* PortMenu = nullptr;
+    QAction* MIDIPortMapper = nullptr;
+    std::vector<QAction*> MIDIPortNum;
+
+    QMenu* ArrangeMenu = nullptr;
+    QAction* ArrNone = nullptr;
+
+    QMenu* HelpMenu = nullptr;
+    QAction* Help = nullptr;
+    QAction* Version = nullptr;
+
+    QTimer* mPosChgProc = nullptr;  // winding steps every 300 ms while FF or REW is held
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void buildMenus();
+    void wireTransport();
+    void focusPanel();
+
+    Player& player_;
+    ControlPanel* panel_ = nullptr;
+    QActionGroup* portGroup_ = nullptr;
+    int32_t openMode_ = 0;
+    std::function<void()> exitHandler_;
+    bool exited_ = false;
+};
+
+}  // namespace velmora

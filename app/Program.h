@@ -1,0 +1,100 @@
+#pragma once
+// The program: the engine, the two windows, the instrument pop-up and the
+// effect page, made and wired in one place, with the start-up that shows the
+// windows and plays the command-line song and the exit that silences the
+// port. main() makes one on the real devices; the tests make one on a
+// recording device and a manual clock.
+//
+// UI thread only (the engine's sequencer thread is the timer's).
+
+#include <QObject>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/Clock.h"
+#include "platform/MessageBox.h"
+#include "platform/MidiOut.h"
+#include "playback/SongLoader.h"
+
+class QTimer;
+
+namespace velmora {
+
+class CtlWnd;
+class EffectPage;
+class MainWnd;
+class MenuObj;
+class Player;
+class QtMessageSink;
+class WindowCoupling;
+class WindowView;
+struct PartLabelSync;
+
+struct ProgramDeps {
+    MidiOutService& midiOut;
+    Clock& clock;
+    PeriodicTimer& timer;
+    // Null: message boxes over the control window; the file song reader.
+    MessageSink* messages = nullptr;
+    SongLoader* loader = nullptr;
+    // Off in tests, which run the display ticks themselves.
+    bool runDisplayTimers = true;
+};
+
+class Program : public QObject {
+    Q_OBJECT
+public:
+    explicit Program(ProgramDeps deps);
+    ~Program() override;
+
+    // Start-up: menus and strips built, both windows shown (the main window
+    // docked below the control window), then `songPath` played when given.
+    void Start(const std::string& songPath);
+    // Plays one song as a list of one entry (it repeats at its end, as a
+    // one-song list does). False when it did not start; the reason has been shown.
+    bool PlayPath(const std::string& path);
+    // The exit: display timers off, sound off, port closed, windows hidden.
+    // Runs once, when the control window closes.
+    void Shutdown();
+    bool shutDown() const { return shutDown_; }
+
+    Player& player() { return *player_; }
+    MainWnd& mainWnd() { return *mainWnd_; }
+    CtlWnd& ctlWnd() { return *ctlWnd_; }
+    MenuObj& menuObj() { return *menuObj_; }
+    EffectPage& effectPage() { return *effectPage_; }
+
+    // The main window sits directly below the control window (WindowsDocked).
+    bool windowsDocked() const;
+    void dockMainWindow();
+
+    // The labels follow PartEnabled and the effect box follows output
+    // resets; the engine changes both without a view call (a reset may even
+    // run on the sequencer thread). Public for tests, which tick it by hand.
+    void SyncLiveLabels();
+
+signals:
+    // The program has shut down and the event loop may end.
+    void finished();
+
+private:
+    void wire();
+
+    ProgramDeps deps_;
+    std::unique_ptr<QtMessageSink> ownMessages_;
+    std::unique_ptr<SongLoader> ownLoader_;
+    std::unique_ptr<WindowView> view_;
+    std::unique_ptr<Player> player_;
+    std::unique_ptr<MainWnd> mainWnd_;
+    std::unique_ptr<CtlWnd> ctlWnd_;
+    std::unique_ptr<MenuObj> menuObj_;
+    EffectPage* effectPage_ = nullptr;  // a child of the main window's effect page
+    WindowCoupling* coupling_ = nullptr;
+    std::unique_ptr<PartLabelSync> labelSync_;
+    QTimer* labelTimer_ = nullptr;
+    bool shutDown_ = false;
+};
+
+}  // namespace velmora

@@ -1,0 +1,127 @@
+#include "app/WindowView.h"
+
+#include <QApplication>
+#include <QLabel>
+
+#include "app/CtlWnd.h"
+#include "display/ControlPanel.h"
+#include "display/DisplayLayout.h"
+#include "display/KeyboardPage.h"
+#include "display/MainWnd.h"
+#include "display/SliderKnob.h"
+#include "display/TransportButton.h"
+#include "playback/Player.h"
+
+namespace velmora {
+
+namespace {
+
+QString Text(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+}  // namespace
+
+void WindowView::attach(Player* player, MainWnd* mainWnd, CtlWnd* ctlWnd) {
+    player_ = player;
+    main_ = mainWnd;
+    ctl_ = ctlWnd;
+}
+
+void WindowView::setBusyPointer(bool busy) {
+    // The override cursor stacks; keep exactly one while busy.
+    if (busy == busy_ || !qApp) return;
+    busy_ = busy;
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+void WindowView::setTitleCaption(std::string_view text) {
+    if (ctl_) ctl_->CTLBase()->TitleCap->setText(Text(text));
+}
+
+void WindowView::setTimeBaseLabel(std::string_view text) {
+    if (main_) main_->KeyBoradWnd->TBLabel->setText(Text(text));
+}
+
+void WindowView::setBeatLabel(std::string_view text) {
+    if (main_) main_->KeyBoradWnd->BeatLabel->setText(Text(text));
+}
+
+void WindowView::enablePositionSlider() {
+    if (ctl_) ctl_->CTLBase()->Picture3->setEnabled(true);
+}
+
+void WindowView::setFileNameCaption(std::string_view text) {
+    if (ctl_) ctl_->CTLBase()->FileNameCap->setText(Text(text));
+}
+
+void WindowView::setFormatCaption(std::string_view text) {
+    if (ctl_) ctl_->CTLBase()->FormatCap->setText(Text(text));
+}
+
+void WindowView::setPlayPicture(int picture) {
+    if (ctl_) ctl_->CTLBase()->CMD_Play->setPlayPicture(picture);
+}
+
+void WindowView::paintTotals(uint32_t lengthSec, uint32_t lengthMs) {
+    if (!ctl_) return;
+    SongTotals totals;
+    totals.lengthSec = static_cast<int32_t>(lengthSec);
+    // The end position counts in the song's own ticks; after ClearSong there
+    // is no song and every total digit shows 0.
+    const Song* song = player_ ? player_->song() : nullptr;
+    if (song && lengthMs != 0) {
+        totals.endTick = static_cast<int32_t>(song->tempo.MsToTick(lengthMs));
+        totals.timeBase = song->timeBase;
+        totals.quartersPerBar = song->quartersPerBar;
+    } else {
+        totals.endTick = 0;
+        totals.timeBase = song ? song->timeBase : 0;
+        totals.quartersPerBar = song ? song->quartersPerBar : 4;
+    }
+    ctl_->CTLBase()->PaintTotals(totals);
+}
+
+void WindowView::clearModuleMarks() {
+    if (ctl_) ctl_->CTLBase()->ClearModuleMarks();
+}
+
+void WindowView::paintModuleMarks() {
+    if (ctl_) ctl_->CTLBase()->PaintModuleMarks();
+}
+
+void WindowView::resetPanelDigits() {
+    if (ctl_) ctl_->CTLBase()->ResetPanelDigits();
+}
+
+void WindowView::paintWindDigits(uint32_t ms) {
+    if (!ctl_) return;
+    ControlPanel* panel = ctl_->CTLBase();
+    const auto digits = TimeDigits(static_cast<int32_t>(ms / 1000));
+    for (size_t i = 0; i < digits.size(); ++i) panel->PaintDigit(panel->TimePic, kElapsedDigitX[i], digits[i]);
+}
+
+void WindowView::setSliderKnob(int32_t leftTwips) {
+    if (ctl_) ctl_->CTLBase()->Picture3->setLeftTwips(leftTwips);
+}
+
+void WindowView::setPositionTimers(bool on) {
+    if (!main_) return;
+    for (QTimer* t : {main_->CtlSet, main_->CTLSet2}) {
+        if (on)
+            t->start();
+        else
+            t->stop();
+    }
+}
+
+void WindowView::checkPort(int32_t port) {
+    if (ctl_) ctl_->checkPort(port);
+}
+
+void WindowView::requestFullExit() {
+    if (fullExit_) fullExit_();
+}
+
+}  // namespace velmora
