@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include <alsa/asoundlib.h>
 #include <fluidsynth.h>
 
 namespace velmora {
@@ -17,6 +18,10 @@ namespace {
 // Blocks rendered into nothing when no audio driver starts: 512 frames,
 // about 12 ms at 44.1 kHz.
 constexpr int kSilentBlock = 512;
+
+// ALSA prints its own errors on stderr when FluidSynth's ALSA driver finds
+// no sound card; that failure is expected while the drivers are tried.
+void QuietAlsaErrors(const char*, int, const char*, int, const char*, ...) {}
 
 class SynthPort final : public MidiOutPort {
 public:
@@ -39,6 +44,7 @@ public:
 
     // Returns the driver that started, or "none".
     std::string start(const std::vector<std::string>& drivers) {
+        snd_lib_error_set_handler(&QuietAlsaErrors);
         for (const std::string& name : drivers) {
             if (fluid_settings_setstr(core_.settings(), "audio.driver", name.c_str()) != FLUID_OK) continue;
             driver_ = new_fluid_audio_driver2(core_.settings(), &SynthPort::Render, this);

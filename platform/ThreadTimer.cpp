@@ -37,6 +37,8 @@ void SleepUntilNanos(int64_t when) {
 struct ThreadTimer::Loop {
     std::function<void()> tick;  // timer thread only, once running
     int64_t periodNanos = 0;
+    int64_t firstDeadline = 0;   // fixed by start(), so a slow thread start does not shift the grid
+    std::atomic<int64_t> deadline{0};  // of the tick being run, for figures
 
     // A restart requested from inside the tick; timer thread only.
     bool restartPending = false;
@@ -69,13 +71,14 @@ void RunLoop(ThreadTimer::Loop& loop, ThreadTimer::Options options) {
         loop.realtime.store(pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0);
     }
 
-    int64_t deadline = MonotonicNanos() + loop.periodNanos;
+    int64_t deadline = loop.firstDeadline;
     for (;;) {
         for (int64_t now = MonotonicNanos(); now < deadline && !loop.ending(); now = MonotonicNanos()) {
             SleepUntilNanos(deadline - now > kMaxSleepNanos ? now + kMaxSleepNanos : deadline);
         }
         if (loop.ending()) break;
 
+        loop.deadline.store(deadline, std::memory_order_relaxed);
         loop.tick();
 
         if (loop.cancelled.load(std::memory_order_acquire)) break;
@@ -135,6 +138,7 @@ bool ThreadTimer::start(uint32_t periodMs, std::function<void()> tick) {
     loop_ = std::make_shared<Loop>();
     loop_->tick = std::move(tick);
     loop_->periodNanos = int64_t(periodMs) * kNanosPerMs;
+    loop_->firstDeadline = MonotonicNanos() + loop_->periodNanos;
     try {
         thread_ = std::thread([loop = loop_, options = options_] { RunLoop(*loop, options); });
     } catch (const std::system_error&) {
@@ -160,5 +164,9 @@ void ThreadTimer::stop() {
 bool ThreadTimer::running() const { return loop_ && loop_->active.load(); }
 
 bool ThreadTimer::realtimeGranted() const { return loop_ && loop_->realtime.load(); }
+
+uint64_t ThreadTimer::deadlineMicros() const {
+    return loop_ ? static_cast<uint64_t>(loop_->deadline.load(std::memory_order_relaxed) / 1000) : 0;
+}
 
 }  // namespace velmora

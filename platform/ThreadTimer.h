@@ -42,6 +42,9 @@ public:
     bool running() const override;
     // Whether the current (or last) timer thread runs with SCHED_FIFO.
     bool realtimeGranted() const;
+    // Inside the tick: the deadline this call was due at, in microseconds on
+    // the clock of SteadyClock::nowMicros(). For lateness figures.
+    uint64_t deadlineMicros() const;
 
     struct Loop;  // the state the timer thread shares with this object
 
