@@ -1,0 +1,164 @@
+// Event lateness of the engine on the real timer: a dense song (16 channels,
+// about 4000 events a second, tempo changes) plays to a recording port; each
+// message's send time is compared with its event's time. Also the sequencer
+// thread's own CPU time while it plays.
+// Usage: bench_engine_timing [seconds of song, default 15]
+
+#include "engine_song.h"
+#include "platform/SteadyClock.h"
+#include "platform/ThreadTimer.h"
+#include "playback/Player.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <thread>
+#include <vector>
+
+using namespace velmora;
+
+namespace {
+
+// Keeps (time, status) of every message in storage made beforehand, and the
+// sending thread's CPU clock at the first and the last message.
+class LatenessPort final : public MidiOutPort {
+public:
+    LatenessPort(const Clock& clock, size_t capacity) : clock_(clock), times_(capacity), status_(capacity) {}
+    void send(uint8_t status, uint8_t, uint8_t) override {
+        if (!armed_.load(std::memory_order_acquire)) return;
+        const size_t i = next_.fetch_add(1, std::memory_order_relaxed);
+        if (i >= times_.size()) return;
+        times_[i] = clock_.nowMicros();
+        status_[i] = status;
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        const uint64_t cpu = uint64_t(ts.tv_sec) * 1000000000ull + uint64_t(ts.tv_nsec);
+        if (i == 0) {
+            cpuFirst_ = cpu;
+            wallFirst_ = times_[i];
+        }
+        cpuLast_ = cpu;
+        wallLast_ = times_[i];
+    }
+    void sendLong(std::span<const uint8_t>) override {}
+    void reset() override {}
+    void arm() { armed_.store(true, std::memory_order_release); }
+    void disarm() { armed_.store(false, std::memory_order_release); }
+
+    const Clock& clock_;
+    std::vector<uint64_t> times_;
+    std::vector<uint8_t> status_;
+    std::atomic<size_t> next_{0};
+    std::atomic<bool> armed_{false};
+    uint64_t cpuFirst_ = 0, cpuLast_ = 0, wallFirst_ = 0, wallLast_ = 0;
+};
+
+class OnePortService final : public MidiOutService {
+public:
+    explicit OnePortService(MidiOutPort& port) : port_(port) {}
+    std::vector<MidiOutDeviceInfo> devices() const override { return {{"lateness"}}; }
+    std::unique_ptr<MidiOutPort> open(int, std::function<void(PortNotice)> notice) override {
+        struct Forward final : MidiOutPort {
+            explicit Forward(MidiOutPort& p) : p(p) {}
+            void send(uint8_t s, uint8_t a, uint8_t b) override { p.send(s, a, b); }
+            void sendLong(std::span<const uint8_t> b) override { p.sendLong(b); }
+            void reset() override { p.reset(); }
+            MidiOutPort& p;
+        };
+        notice(PortNotice::Opened);
+        return std::make_unique<Forward>(port_);
+    }
+    MidiOutPort& port_;
+};
+
+struct NoLoader final : SongLoader {
+    std::unique_ptr<Song> LoadSong(const std::string&, const std::string&, std::string&, SongView&) override { return nullptr; }
+    std::string UnwrapRmi(const std::string&, std::string&) override { return {}; }
+};
+struct NoMessages final : MessageSink {
+    void showError(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
+};
+
+double Percentile(std::vector<double>& v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5))];
+}
+
+void Run(uint32_t periodMs, bool busy, uint32_t seconds) {
+    std::atomic<bool> stopBusy{false};
+    std::vector<std::thread> burners;
+    if (busy) {
+        const unsigned others = std::max(1u, std::thread::hardware_concurrency()) - 1;
+        for (unsigned i = 0; i < others; ++i)
+            burners.emplace_back([&] {
+                volatile uint64_t x = 0;
+                while (!stopBusy.load(std::memory_order_relaxed)) x = x + 1;
+            });
+    }
+
+    std::unique_ptr<Song> song = bench::MakeDenseSong(seconds, 240);
+    const Song& ref = *song;
+    std::vector<std::vector<uint32_t>> times(16);
+    size_t total = 0;
+    for (size_t t = 0; t < 16; ++t) {
+        for (const Event& e : ref.tracks[t].events) times[t].push_back(e.ms);
+        total += ref.tracks[t].events.size();
+    }
+
+    SteadyClock clock;
+    ThreadTimer timer;
+    LatenessPort port(clock, total + 1000);
+    OnePortService service(port);
+    NoMessages messages;
+    PlayerView view;
+    NoLoader loader;
+    PlayerDeps deps(service, clock, timer, messages, view, loader);
+    EngineSettings settings;
+    settings.mTimerMs = static_cast<int32_t>(periodMs);
+    Player player(std::move(deps), settings);
+    player.StartLoadedSong(std::move(song), "SMF Format 1");
+    // Armed after the start's resets and program resend, before the first
+    // tick (one period away): only the song's own messages count.
+    port.arm();
+    while (Load(player.state().stopped) != -1 || timer.running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    port.disarm();
+    stopBusy.store(true);
+    for (auto& b : burners) b.join();
+
+    const uint64_t startMicros = uint64_t{player.state().startTick.load()} * 1000;
+    // Match each channel's messages to its track's events in order.
+    std::vector<size_t> seen(16, 0);
+    std::vector<double> late;
+    late.reserve(total);
+    const size_t n = std::min(port.next_.load(), port.times_.size());
+    for (size_t i = 0; i < n; ++i) {
+        const int c = port.status_[i] & 0x0F;
+        // The end's reset comes after every event of the channel.
+        if (seen[c] >= times[c].size()) continue;
+        const double due = static_cast<double>(startMicros) + times[c][seen[c]] * 1000.0;
+        late.push_back((static_cast<double>(port.times_[i]) - due) / 1000.0);
+        ++seen[c];
+    }
+    const double cpuSec = double(port.cpuLast_ - port.cpuFirst_) / 1e9;
+    const double wallSec = double(port.wallLast_ - port.wallFirst_) / 1e6;
+    std::vector<double> sorted = late;
+    const double median = Percentile(sorted, 0.5), p99 = Percentile(sorted, 0.99);
+    std::printf("MTimer %u ms, %-5s: %zu events (%zu/s), lateness ms: median %.3f  p99 %.3f  max %.3f   "
+                "sequencer CPU %.2f %% of one core\n",
+                periodMs, busy ? "busy" : "idle", late.size(), static_cast<size_t>(late.size() / std::max(1u, seconds)),
+                median, p99, sorted.empty() ? 0.0 : sorted.back(), wallSec > 0 ? 100.0 * cpuSec / wallSec : 0.0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const uint32_t seconds = argc > 1 ? static_cast<uint32_t>(std::atoi(argv[1])) : 15;
+    for (uint32_t period : {1u, 5u})
+        for (bool busy : {false, true}) Run(period, busy, seconds);
+    return 0;
+}

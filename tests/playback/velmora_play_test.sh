@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# The terminal player end to end, on its simulated clock: renders a fixture
+# song to WAV with a record file and checks the record's lines and the exit
+# codes of its errors. Skips (77) where the built-in synthesizer has no
+# SoundFont.
+set -u
+play="$1"
+fixtures="$2"
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+
+"$play" --wav "$out/song.wav" --record "$out/song.rec" "$fixtures/song/format1.mid" >"$out/stdout" 2>"$out/stderr"
+rc=$?
+if [ $rc -ne 0 ] && grep -q "synthesizer cannot start" "$out/stderr"; then
+  echo "no SoundFont: skipped"; exit 77
+fi
+fail() { echo "FAIL: $*"; echo "--- stdout"; cat "$out/stdout"; echo "--- stderr"; cat "$out/stderr"; exit 1; }
+[ $rc -eq 0 ] || fail "render exited with $rc"
+grep -q "Title:  Conductor Name" "$out/stdout" || fail "no title line"
+grep -q "Format: SMF Format 1" "$out/stdout" || fail "no format line"
+# The resets before the song, then every event at its own time (the ticks
+# fall on 5 ms steps), then the resets that close the port.
+[ "$(head -1 "$out/song.rec")" = "0.000 B0 78 00" ] || fail "first line: $(head -1 "$out/song.rec")"
+for line in "0.000 C0 00" "0.000 90 3C 64" "600.000 80 3C 40" "1200.000 91 24 5A" "1200.000 91 26 5A" \
+            "2400.000 90 43 64" "3200.000 80 43 40"; do
+  grep -qx "$line" "$out/song.rec" || fail "missing record line: $line"
+done
+[ "$(tail -1 "$out/song.rec" | cut -d' ' -f2-)" = "F0 7E 7F 09 01 F7" ] || fail "last line is not the GM reset"
+[ -s "$out/song.wav" ] || fail "no audio written"
+
+# Errors: the player's message and a non-zero exit.
+"$play" --port none "$out/notes.txt" 2>"$out/err"; [ $? -ne 0 ] && grep -q "対応ファイルではありません" "$out/err" || fail "unsupported file"
+"$play" --port none "$out/gone.mid" 2>"$out/err"; [ $? -ne 0 ] && grep -q "ファイルが存在しません" "$out/err" || fail "missing file"
+"$play" --bogus 2>/dev/null; [ $? -ne 0 ] || fail "bad option"
+"$play" --port "No Such Port" "$fixtures/song/format1.mid" 2>/dev/null; [ $? -ne 0 ] || fail "no such port"
+echo "ok"
