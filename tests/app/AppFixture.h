@@ -1,0 +1,148 @@
+#pragma once
+// The program on a test bench: two recording output devices, the manual
+// clock and timer, a message recorder and a folder for song files written
+// byte by byte. Nothing here sleeps, shows a dialog or needs a display.
+
+#include "platform/ManualClock.h"
+#include "platform/RecordingMidiOut.h"
+
+#include "app/Program.h"
+#include "app/RecordingMessageSink.h"
+
+#include <QApplication>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace velmora::test {
+
+inline QApplication& QtApp() {
+    static int argc = 1;
+    static char name[] = "velmora-app-test";
+    static char* argv[] = {name, nullptr};
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static QApplication app(argc, argv);
+    return app;
+}
+
+// Hands every message on to a recorder the test keeps; says Closed when it goes.
+class ForwardingPort final : public MidiOutPort {
+public:
+    ForwardingPort(RecordingMidiOut& to, std::function<void(PortNotice)> notice)
+        : to_(to), notice_(std::move(notice)) {}
+    ~ForwardingPort() override {
+        if (notice_) notice_(PortNotice::Closed);
+    }
+    void send(uint8_t s, uint8_t d1, uint8_t d2) override { to_.send(s, d1, d2); }
+    void sendLong(std::span<const uint8_t> bytes) override {
+        to_.sendLong(bytes);
+        if (notice_) notice_(PortNotice::LongDone);
+    }
+    void reset() override { to_.reset(); }
+
+private:
+    RecordingMidiOut& to_;
+    std::function<void(PortNotice)> notice_;
+};
+
+// Device 0 ("Recorder A", also the mapper's route) and device 1 ("Recorder B").
+class RecordingService final : public MidiOutService {
+public:
+    explicit RecordingService(const Clock& clock) : recorders{RecordingMidiOut(clock), RecordingMidiOut(clock)} {}
+    std::vector<MidiOutDeviceInfo> devices() const override { return {{"Recorder A"}, {"Recorder B"}}; }
+    std::unique_ptr<MidiOutPort> open(int port, std::function<void(PortNotice)> notice) override {
+        const int device = port < 0 ? 0 : port;
+        if (device > 1) return nullptr;
+        ++opens[static_cast<size_t>(device)];
+        notice(PortNotice::Opened);
+        return std::make_unique<ForwardingPort>(recorders[static_cast<size_t>(device)], std::move(notice));
+    }
+    std::array<RecordingMidiOut, 2> recorders;
+    std::array<int, 2> opens{};
+};
+
+// The short messages a recorder kept, as status/data triples (resets and
+// long messages left out).
+inline std::vector<std::vector<uint8_t>> ShortMessages(const RecordingMidiOut& r) {
+    std::vector<std::vector<uint8_t>> out;
+    for (const RecordedMessage& m : r.messages())
+        if (m.kind == MidiMessageKind::Short) out.push_back(m.bytes);
+    return out;
+}
+
+// A format-0 song: program 0 and a held note 60 on channel 1, then three
+// notes on channel 4; 480 ticks to the quarter at 120 BPM (a tick ~1 ms).
+inline std::vector<uint8_t> TinySong() {
+    const std::vector<uint8_t> events = {
+        0x00, 0xFF, 0x03, 0x04, 'T', 'i', 'n', 'y',  // title
+        0x00, 0xC0, 0x00,                            // program 0 on channel 1
+        0x00, 0x90, 60, 100,                         // note 60 on
+        0x00, 0x93, 72, 90,                          // channel 4: 72, 40, 55
+        0x00, 0x93, 40, 90,
+        0x00, 0x93, 55, 90,
+        0x83, 0x60, 0x80, 60, 0,                     // 480 ticks later: 60 off
+        0x00, 0x83, 72, 0,
+        0x00, 0x83, 40, 0,
+        0x00, 0x83, 55, 0,
+        0x87, 0x40, 0xFF, 0x2F, 0x00,                // end at tick 1440
+    };
+    const uint8_t header[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0,
+                              'M', 'T', 'r', 'k', 0, 0, 0, static_cast<uint8_t>(events.size())};
+    std::vector<uint8_t> smf;
+    smf.reserve(sizeof header + events.size());
+    for (uint8_t b : header) smf.push_back(b);
+    for (uint8_t b : events) smf.push_back(b);
+    return smf;
+}
+
+class ProgramTest : public testing::Test {
+protected:
+    ProgramTest() {
+        char tmpl[] = "/tmp/velmora-app-test-XXXXXX";
+        dir_ = mkdtemp(tmpl);
+    }
+    ~ProgramTest() override {
+        program_.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+
+    Program& program() {
+        if (!program_) {
+            ProgramDeps deps{service, clock, timer};
+            deps.messages = &messages;
+            deps.runDisplayTimers = false;
+            program_ = std::make_unique<Program>(deps);
+        }
+        return *program_;
+    }
+
+    std::string WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {
+        const std::string path = dir_ + "/" + name;
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                     static_cast<std::streamsize>(bytes.size()));
+        return path;
+    }
+
+    QApplication& app = QtApp();
+    ManualClock clock{1000};
+    ManualTimer timer{clock};
+    RecordingService service{clock};
+    RecordingMessageSink messages;
+
+private:
+    std::string dir_;
+    std::unique_ptr<Program> program_;
+};
+
+}  // namespace velmora::test

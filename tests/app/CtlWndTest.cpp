@@ -1,0 +1,146 @@
+#include "AppFixture.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+
+#include "app/CtlWnd.h"
+#include "control/SendOptions.h"
+#include "display/ControlPanel.h"
+#include "display/TransportButton.h"
+#include "playback/Player.h"
+
+namespace velmora::test {
+namespace {
+
+using CtlWndTest = ProgramTest;
+
+TEST_F(CtlWndTest, MenuBarHasItsFiveMenusAndLaterEntriesAreDisabled) {
+    program().Start("");
+    CtlWnd& ctl = program().ctlWnd();
+    QStringList titles;
+    for (QAction* a : ctl.menuBar()->actions()) titles << a->text();
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("ファイル(&F)"), QStringLiteral("設定(&S)"),
+                                   QStringLiteral("出力デバイス（Ａポート）"), QStringLiteral("アレンジ"),
+                                   QStringLiteral("ヘルプ(&H)")}));
+    for (QAction* later : {ctl.FileOpen, ctl.FolderOpen, ctl.ListSave, ctl.Settings, ctl.ArrNone, ctl.Help, ctl.Version})
+        EXPECT_FALSE(later->isEnabled()) << later->text().toStdString();
+    for (QAction* now : {ctl.NextSong, ctl.PrevSong, ctl.ExitProgram, ctl.Repeat[0], ctl.MIDIPortMapper})
+        EXPECT_TRUE(now->isEnabled()) << now->text().toStdString();
+    EXPECT_EQ(ctl.FileOpen->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
+    EXPECT_EQ(ctl.ExitProgram->shortcut(), QKeySequence(Qt::Key_F4));
+    EXPECT_EQ(ctl.Settings->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
+    EXPECT_EQ(ctl.Help->shortcut(), QKeySequence(Qt::Key_F1));
+    EXPECT_FALSE(ctl.ExitProgramFt->isVisible());
+    EXPECT_EQ(ctl.SendEvent->sendEvent()->title(), QStringLiteral("送出イベント"));
+}
+
+TEST_F(CtlWndTest, PortMenuTicksOneEntryAndTheTickedPortAgainDoesNothing) {
+    program().Start(WriteFile("tiny.mid", TinySong()));
+    CtlWnd& ctl = program().ctlWnd();
+    ASSERT_EQ(ctl.MIDIPortNum.size(), 2u);
+    EXPECT_EQ(ctl.MIDIPortNum[1]->text(), QStringLiteral("Recorder B"));
+    EXPECT_EQ(ctl.checkedPort(), -1);
+    EXPECT_EQ(service.opens[0], 1);
+
+    ctl.MIDIPortNum[1]->trigger();
+    EXPECT_EQ(ctl.checkedPort(), 1);
+    EXPECT_EQ(program().player().MidiOutPortSetting(), 1);
+    EXPECT_EQ(service.opens[1], 1);
+
+    const size_t before = service.recorders[1].size();
+    ctl.MIDIPortNum[1]->trigger();  // the ticked port again
+    EXPECT_EQ(ctl.checkedPort(), 1);
+    EXPECT_EQ(service.opens[1], 1);
+    EXPECT_EQ(service.recorders[1].size(), before);
+
+    ctl.MIDIPortMapper->trigger();
+    EXPECT_EQ(ctl.checkedPort(), -1);
+    EXPECT_FALSE(ctl.MIDIPortNum[1]->isChecked());
+    EXPECT_EQ(service.opens[0], 2);
+}
+
+TEST_F(CtlWndTest, RepeatModeAndSendOptionsReachTheEngine) {
+    program().Start("");
+    CtlWnd& ctl = program().ctlWnd();
+    EXPECT_TRUE(ctl.Repeat[0]->isChecked());
+    ctl.Repeat[2]->trigger();
+    EXPECT_EQ(program().player().settings().repeatMode, 2);
+    EXPECT_FALSE(ctl.Repeat[0]->isChecked());
+    EXPECT_TRUE(ctl.Repeat[2]->isChecked());
+
+    EXPECT_TRUE(ctl.SendEvent->sendBankSelect()->isChecked());
+    ctl.SendEvent->sendBankSelect()->trigger();
+    EXPECT_EQ(program().player().settings().sendBankSelectSetting, 0);
+    ctl.SendEvent->sendSysEx()->trigger();
+    EXPECT_EQ(program().player().settings().sendSysEXSetting, 0);
+    ctl.SendEvent->sendSysEx()->trigger();
+    EXPECT_EQ(program().player().settings().sendSysEXSetting, -1);
+
+    ctl.ListMode[1]->trigger();
+    EXPECT_EQ(ctl.openMode(), 1);
+    EXPECT_FALSE(ctl.ListMode[0]->isChecked());
+}
+
+TEST_F(CtlWndTest, ButtonsDoNothingWithoutASong) {
+    program().Start("");
+    CtlWnd& ctl = program().ctlWnd();
+    ctl.playUp();
+    ctl.pauseUp();
+    ctl.stopUp();
+    ctl.startClick();
+    ctl.nextClick();
+    ctl.prevClick();
+    EXPECT_EQ(service.opens[0], 0);
+    EXPECT_FALSE(timer.running());
+    EXPECT_EQ(ctl.CTLBase()->CMD_Play->playPicture(), 0);
+}
+
+TEST_F(CtlWndTest, PauseStopAndPlayDriveTheTransport) {
+    program().Start(WriteFile("tiny.mid", TinySong()));
+    CtlWnd& ctl = program().ctlWnd();
+    Player& player = program().player();
+    EXPECT_EQ(ctl.CTLBase()->CMD_Play->playPicture(), 1);
+
+    timer.advance(300);
+    const uint32_t at = player.SongTimeMs();
+    ctl.pauseUp();
+    EXPECT_EQ(Load(player.state().stopped), -1);
+    EXPECT_EQ(ctl.CTLBase()->CMD_Play->playPicture(), 0);
+    EXPECT_EQ(player.SongTimeMs(), at);
+
+    clock.advanceMs(5000);  // time passes while paused
+    ctl.playUp();
+    EXPECT_EQ(ctl.CTLBase()->CMD_Play->playPicture(), 1);
+    EXPECT_EQ(player.SongTimeMs(), at);
+
+    timer.advance(100);
+    ctl.CTLBase()->RefreshPanel();
+    ctl.stopUp();
+    EXPECT_EQ(Load(player.state().pausedAt), 0);
+    for (int d : ctl.CTLBase()->timeDigitsShown()) EXPECT_EQ(d, 0);
+    for (int d : ctl.CTLBase()->posDigitsShown()) EXPECT_EQ(d, 0);
+    EXPECT_EQ(ctl.CTLBase()->CMD_Play->playPicture(), 0);
+}
+
+TEST_F(CtlWndTest, WindingStepsEveryThreeHundredMillisecondsAndLocatesOnRelease) {
+    program().Start(WriteFile("tiny.mid", TinySong()));
+    CtlWnd& ctl = program().ctlWnd();
+    timer.advance(100);
+    const uint32_t at = program().player().SongTimeMs();
+
+    ctl.windDown(true);
+    EXPECT_TRUE(ctl.mPosChgProc->isActive());
+    EXPECT_EQ(ctl.mPosChgProc->interval(), 300);
+    EXPECT_FALSE(timer.running());  // the sequencer is halted while winding
+    EXPECT_EQ(program().player().state().windTarget, static_cast<int32_t>(at + 1000));  // one second on
+
+    ctl.windUp();
+    EXPECT_FALSE(ctl.mPosChgProc->isActive());
+    EXPECT_TRUE(timer.running());
+    EXPECT_EQ(program().player().SongTimeMs(), at + 1000);
+}
+
+}  // namespace
+}  // namespace velmora::test

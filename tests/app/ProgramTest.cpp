@@ -1,0 +1,166 @@
+#include "AppFixture.h"
+
+#include <QLabel>
+
+#include "app/CtlWnd.h"
+#include "control/EffectPage.h"
+#include "control/InstrumentMenu.h"
+#include "display/ControlPanel.h"
+#include "display/InstrumentLabel.h"
+#include "display/KeyboardPage.h"
+#include "display/MainWnd.h"
+#include "playback/Player.h"
+
+#include <QAction>
+
+namespace velmora::test {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using testing::ElementsAre;
+
+QColor LabelColour(MainWnd& w, int index) {
+    return w.KeyBoradWnd->InstLabels[static_cast<size_t>(index)]->palette().color(QPalette::WindowText);
+}
+
+TEST_F(ProgramTest, StartShowsBothWindowsDockedAndPlaysTheSong) {
+    const std::string song = WriteFile("tiny.mid", TinySong());
+    program().Start(song);
+
+    CtlWnd& ctl = program().ctlWnd();
+    MainWnd& main = program().mainWnd();
+    EXPECT_EQ(ctl.windowTitle(), QStringLiteral("Velmora"));
+    EXPECT_EQ(main.windowTitle(), QStringLiteral("Velmora - Main Window"));
+    EXPECT_TRUE(ctl.isVisible());
+    EXPECT_TRUE(main.isVisible());
+    EXPECT_TRUE(program().windowsDocked());
+    EXPECT_TRUE(messages.shown.empty());
+
+    timer.advance(20);
+    const auto sent = ShortMessages(service.recorders[0]);
+    EXPECT_NE(std::find(sent.begin(), sent.end(), Bytes{0x90, 60, 100}), sent.end());
+    EXPECT_EQ(ctl.CTLBase()->TitleCap->text(), QStringLiteral("Tiny"));
+    EXPECT_EQ(ctl.CTLBase()->FileNameCap->text(), QStringLiteral("tiny.mid"));
+    EXPECT_EQ(ctl.CTLBase()->FormatCap->text(), QStringLiteral("SMF Format 0"));
+
+    main.DrawIntervalTick();
+    EXPECT_EQ(main.KeyBoradWnd->InstLabels[0]->text(), QStringLiteral("1:A.Grand Piano"));
+    EXPECT_EQ(main.KeyBoradWnd->InstLabels[9]->text(), QStringLiteral("DrumSet"));
+
+    // The song is a list of one entry: at its end it starts again.
+    timer.advance(1600);
+    EXPECT_EQ(Load(program().player().state().stopped), 0);
+}
+
+TEST_F(ProgramTest, MissingSongIsReportedAndNothingPlays) {
+    program().Start("/nonexistent/velmora/none.mid");
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0], "ファイルが存在しません");
+    EXPECT_EQ(service.opens[0], 0);
+}
+
+TEST_F(ProgramTest, MutingReleasesSoundingNotesInAscendingOrderAndGreysTheLabel) {
+    program().Start(WriteFile("tiny.mid", TinySong()));
+    timer.advance(20);
+    service.recorders[0].clear();
+
+    MainWnd& main = program().mainWnd();
+    emit main.partSwitchPressed(3, Qt::LeftButton);  // the lamp of channel 4
+    EXPECT_THAT(ShortMessages(service.recorders[0]),
+                ElementsAre(Bytes{0x93, 40, 0}, Bytes{0x93, 55, 0}, Bytes{0x93, 72, 0}));
+    EXPECT_EQ(LabelColour(main, 3), QColor(192, 192, 192));
+    EXPECT_EQ(Load(program().player().channels().activeNotes[4]), 0);
+
+    program().SyncLiveLabels();
+    EXPECT_EQ(LabelColour(main, 3), QColor(192, 192, 192));
+
+    // A new song clears every mute, and the label follows.
+    program().PlayPath(WriteFile("again.mid", TinySong()));
+    program().SyncLiveLabels();
+    EXPECT_EQ(LabelColour(main, 3), QColor(0, 0, 0));
+}
+
+TEST_F(ProgramTest, SoloWithTheRightButtonLeavesOneChannelSounding) {
+    program().Start(WriteFile("tiny.mid", TinySong()));
+    timer.advance(20);
+    service.recorders[0].clear();
+
+    emit program().mainWnd().partSwitchPressed(3, Qt::RightButton);
+    EXPECT_THAT(ShortMessages(service.recorders[0]), ElementsAre(Bytes{0x90, 60, 0}));
+    EXPECT_EQ(Load(program().player().live().soloPart), 3);
+    EXPECT_EQ(LabelColour(program().mainWnd(), 0), QColor(192, 192, 192));
+    EXPECT_EQ(LabelColour(program().mainWnd(), 3), QColor(0, 0, 0));
+}
+
+TEST_F(ProgramTest, PopupSendsProgramChangeAndItIsNeverMappedOnChannelTen) {
+    program().Start(WriteFile("tiny.mid", TinySong()));
+    service.recorders[0].clear();
+    MenuObj& menu = program().menuObj();
+
+    menu.setTrackCaption(11);
+    menu.item(5, 0)->trigger();  // 41:Violin under "弦楽器"
+    EXPECT_THAT(ShortMessages(service.recorders[0]), ElementsAre(Bytes{0xCB, 40}));
+    EXPECT_EQ(Load(program().player().channels().program[12]), 40);
+
+    // An arrangement that maps program 1 to 41 acts on every channel but 10.
+    LiveControls& live = program().player().live();
+    Store(live.arrangements[1].programMap[1], int16_t{41});
+    Store(live.arrangeSel, 1);
+    service.recorders[0].clear();
+    menu.setTrackCaption(0);
+    menu.item(0, 0)->trigger();  // 1:A.Grand Piano
+    menu.setTrackCaption(9);
+    menu.item(0, 0)->trigger();
+    EXPECT_THAT(ShortMessages(service.recorders[0]), ElementsAre(Bytes{0xC0, 40}, Bytes{0xC9, 0}));
+    EXPECT_EQ(Load(program().player().channels().program[1]), 0);  // the chosen program is recorded
+}
+
+TEST_F(ProgramTest, ReleasingAnEffectKnobResendsFourControllersPerChannel) {
+    program().Start(WriteFile("tiny.mid", TinySong()));
+    service.recorders[0].clear();
+    EffectPage& page = program().effectPage();
+    page.effectPress(2, 90);
+    page.effectMove(2, 90 + 300);
+    page.effectRelease(2);
+    const auto sent = ShortMessages(service.recorders[0]);
+    ASSERT_EQ(sent.size(), 64u);
+    EXPECT_EQ(sent[0][0], 0xB0);
+    EXPECT_EQ(sent[0][1], 10);
+    EXPECT_EQ(sent[63], (Bytes{0xBF, 93, sent[63][2]}));
+}
+
+TEST_F(ProgramTest, OutputResetShowsZeroesInTheInformationBox) {
+    program().Start(WriteFile("tiny.mid", TinySong()));
+    EffectPage& page = program().effectPage();
+    page.showEffectValue(EffectField::Reverb, 99);
+    page.showEffectValue(EffectField::Pan, 3);
+    program().player().ResetOutput();
+    program().SyncLiveLabels();
+    EXPECT_EQ(page.effectCap(0)->text(), QStringLiteral("0"));
+    EXPECT_EQ(page.effectCap(5)->text(), QStringLiteral("64"));
+}
+
+TEST_F(ProgramTest, ClosingTheControlWindowSilencesAndClosesThePort) {
+    program().Start(WriteFile("tiny.mid", TinySong()));
+    timer.advance(20);
+    bool finished = false;
+    QObject::connect(&program(), &Program::finished, [&] { finished = true; });
+
+    program().ctlWnd().close();
+    EXPECT_TRUE(program().shutDown());
+    EXPECT_TRUE(finished);
+    EXPECT_FALSE(timer.running());
+    EXPECT_FALSE(program().player().PortOpen());
+    EXPECT_FALSE(program().mainWnd().isVisible());
+    EXPECT_FALSE(program().mainWnd().DrawInterval->isActive());
+
+    // Every sounding note was released, and the port heard the GM reset last.
+    const auto all = service.recorders[0].messages();
+    ASSERT_FALSE(all.empty());
+    EXPECT_EQ(all.back().bytes, (Bytes{0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7}));
+    const auto sent = ShortMessages(service.recorders[0]);
+    EXPECT_NE(std::find(sent.begin(), sent.end(), Bytes{0x90, 60, 0}), sent.end());
+}
+
+}  // namespace
+}  // namespace velmora::test
