@@ -250,6 +250,7 @@ void EffectPage::resetEqualizer() {
 void EffectPage::chooseInfoChannel(int listIndex) {
     if (listIndex < 0 || listIndex >= kChannels) return;
     effectInfoChannel_ = listIndex + 1;
+    if (trackNum_->currentIndex() != listIndex) trackNum_->setCurrentIndex(listIndex);
     const int ch = effectInfoChannel_;
     const Controller order[kEffectFields] = {Controller::Reverb, Controller::Chorus, Controller::Tremolo,
                                             Controller::Celeste, Controller::Phaser, Controller::Pan};
