@@ -19,6 +19,9 @@ namespace {
 constexpr const char* kSeqDevice = "/dev/snd/seq";
 constexpr const char* kClientName = "Velmora";
 
+constexpr int kFullRetries = 5;
+constexpr int kFullWaitMs = 20;
+
 bool HaveSequencer() { return access(kSeqDevice, R_OK | W_OK) == 0; }
 
 // A destination that has gone answers a direct write with one of these.
@@ -39,7 +42,9 @@ public:
     }
 
     bool open() {
-        if (snd_seq_open(&seq_, "default", SND_SEQ_OPEN_DUPLEX, 0) < 0) {
+        // Non-blocking: a destination that stops reading must not hold the
+        // writer (and with it the close) for ever.
+        if (snd_seq_open(&seq_, "default", SND_SEQ_OPEN_DUPLEX, SND_SEQ_NONBLOCK) < 0) {
             seq_ = nullptr;
             return false;
         }
@@ -132,9 +137,22 @@ private:
         snd_seq_ev_set_source(&ev, port_);
         snd_seq_ev_set_dest(&ev, dest_.client, dest_.port);
         snd_seq_ev_set_direct(&ev);
-        const int err = snd_seq_event_output_direct(seq_, &ev);
+        const int err = writeEvent(ev);
         if (err < 0 && IsGoneError(err)) markLost();
         if (kind == MidiMessageKind::Long && !lost_) notices_.raise(PortNotice::LongDone);
+    }
+
+    // A full output pool (the destination is slow) gets a little time to
+    // drain; after that the message is dropped rather than waited for.
+    int writeEvent(snd_seq_event_t& ev) {
+        int err = snd_seq_event_output_direct(seq_, &ev);
+        for (int attempt = 0; err == -EAGAIN && attempt < kFullRetries && !stop_.load(std::memory_order_acquire); ++attempt) {
+            pollfd fds[4];
+            const int n = snd_seq_poll_descriptors(seq_, fds, 4, POLLOUT);
+            poll(fds, static_cast<nfds_t>(std::max(0, n)), kFullWaitMs);
+            err = snd_seq_event_output_direct(seq_, &ev);
+        }
+        return err;
     }
 
     static bool encodeShort(std::span<const uint8_t> b, snd_seq_event_t& ev) {

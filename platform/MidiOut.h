@@ -3,7 +3,9 @@
 // route "MIDI Mapper" (port -1), each opened as a MidiOutPort.
 //
 // Devices: the built-in FluidSynth synthesizer first, then every writable
-// ALSA sequencer port; tests and tools add a recording device.
+// ALSA sequencer port; tests and tools add a recording device. The service
+// itself is SystemMidiOut; ports hand their messages to the thread that owns
+// the output through a bounded queue, so a sender never waits for a device.
 
 #include <cstdint>
 #include <functional>
@@ -15,12 +17,17 @@
 namespace velmora {
 
 // Open and close notices, as the service reports them. Delivered on the UI
-// thread (posted through the Qt event loop when one runs; at once otherwise).
+// thread (posted through the Qt event loop when one runs; at once otherwise,
+// on the thread that raises them). Opened follows a successful open, Closed
+// the destruction of the port, LongDone each long message the device has
+// taken, Lost a device that went away while open (its port then drops what
+// it is sent).
 enum class PortNotice { Opened, Closed, LongDone, Lost };
 
-// An open port. send() and sendLong() are called on the sequencer thread and
-// on the UI thread, possibly at the same time: implementations must not block,
-// take a lock or allocate there.
+// An open port. send(), sendLong() and reset() are called on the sequencer
+// thread and on the UI thread, possibly at the same time: implementations
+// must not block, take a lock or allocate there. A port is destroyed (closed)
+// on the UI thread, never while a send is running.
 class MidiOutPort {
 public:
     virtual ~MidiOutPort() = default;
@@ -29,7 +36,8 @@ public:
     // One system exclusive message, F0 ... F7 whole. The bytes need not
     // outlive the call.
     virtual void sendLong(std::span<const uint8_t> bytes) = 0;
-    // The service's reset: all notes off on every channel.
+    // The service's reset: sustain and sostenuto pedals up, then all notes
+    // off, on every channel. Other controllers keep their values.
     virtual void reset() = 0;
 };
 
@@ -37,6 +45,7 @@ struct MidiOutDeviceInfo {
     std::string name;  // stable, human: "Velmora Synth (FluidSynth)", "ALSA: 128:0 TiMidity port 0"
 };
 
+// UI thread only.
 class MidiOutService {
 public:
     virtual ~MidiOutService() = default;
