@@ -127,6 +127,7 @@ void Run(uint32_t periodMs, bool busy, uint32_t seconds) {
     while (Load(player.state().stopped) != -1 || timer.running())
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     port.disarm();
+    const bool realtime = timer.realtimeGranted();
     stopBusy.store(true);
     for (auto& b : burners) b.join();
 
@@ -149,9 +150,10 @@ void Run(uint32_t periodMs, bool busy, uint32_t seconds) {
     std::vector<double> sorted = late;
     const double median = Percentile(sorted, 0.5), p99 = Percentile(sorted, 0.99);
     std::printf("MTimer %u ms, %-5s: %zu events (%zu/s), lateness ms: median %.3f  p99 %.3f  max %.3f   "
-                "sequencer CPU %.2f %% of one core\n",
+                "sequencer CPU %.2f %% of one core%s\n",
                 periodMs, busy ? "busy" : "idle", late.size(), static_cast<size_t>(late.size() / std::max(1u, seconds)),
-                median, p99, sorted.empty() ? 0.0 : sorted.back(), wallSec > 0 ? 100.0 * cpuSec / wallSec : 0.0);
+                median, p99, sorted.empty() ? 0.0 : sorted.back(), wallSec > 0 ? 100.0 * cpuSec / wallSec : 0.0,
+                realtime ? " (real-time priority)" : " (normal priority)");
 }
 
 }  // namespace

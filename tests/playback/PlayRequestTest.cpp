@@ -140,3 +140,49 @@ TEST_F(EngineTest, ClearSongEmptiesTheCaptions) {
 
 }  // namespace
 }  // namespace velmora::test
+
+namespace velmora::test {
+namespace {
+
+// The song reader of the program behind the play request, on fixture files.
+class FilePlayRequest : public EngineTest {
+protected:
+    Player& filePlayer() {
+        if (!filePlayer_) {
+            fileLoader_ = MakeFileSongLoader(messages);
+            PlayerDeps deps{service, clock, timer, messages, view, *fileLoader_};
+            filePlayer_ = std::make_unique<Player>(std::move(deps));
+        }
+        return *filePlayer_;
+    }
+    ~FilePlayRequest() override { filePlayer_.reset(); }
+    std::unique_ptr<SongLoader> fileLoader_;
+    std::unique_ptr<Player> filePlayer_;
+};
+
+TEST_F(FilePlayRequest, PlaysAStandardMidiFile) {
+    Player& p = filePlayer();
+    ASSERT_EQ(p.PlayEntry(PlayListEntry{"format1.mid", VELMORA_FIXTURES "/song", ""}), -1);
+    EXPECT_EQ(view.format, "SMF Format 1");
+    EXPECT_EQ(view.title, "Conductor Name");
+    log().clear();
+    timer.advance(5 + 600);
+    EXPECT_EQ(sentHex(), (std::vector<std::string>{"C0 00", "90 3C 64", "C1 21", "80 3C 40"}));
+}
+
+TEST_F(FilePlayRequest, UnwrapsAnRmiFile) {
+    Player& p = filePlayer();
+    ASSERT_EQ(p.PlayEntry(PlayListEntry{"wrapped.rmi", VELMORA_FIXTURES "/song", ""}), -1) << ::testing::PrintToString(messages.shown);
+    EXPECT_EQ(view.format.rfind("RMI Format ", 0), 0u);
+    EXPECT_EQ(view.fileName, "wrapped.rmi");
+}
+
+TEST_F(FilePlayRequest, UnreadableSongLeavesNothingPlaying) {
+    Player& p = filePlayer();
+    EXPECT_EQ(p.PlayEntry(PlayListEntry{"bad_status.mid", VELMORA_FIXTURES "/song", ""}), 0);
+    EXPECT_FALSE(messages.shown.empty());
+    EXPECT_FALSE(timer.running());
+}
+
+}  // namespace
+}  // namespace velmora::test
