@@ -1,5 +1,7 @@
 #include "song/FileBytes.h"
 
+#include "song/HugePages.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,7 +9,7 @@
 
 namespace velmora {
 
-std::optional<std::vector<uint8_t>> ReadFileBytes(const std::filesystem::path& path) {
+std::optional<FileBytes> ReadFileBytes(const std::filesystem::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
     struct stat st {};
@@ -15,17 +17,20 @@ std::optional<std::vector<uint8_t>> ReadFileBytes(const std::filesystem::path& p
         ::close(fd);
         return std::nullopt;
     }
-    std::vector<uint8_t> bytes(static_cast<size_t>(st.st_size));
+    FileBytes file;
+    const size_t size = static_cast<size_t>(st.st_size);
+    file.data = std::make_unique_for_overwrite<uint8_t[]>(size);
+    AdviseHugePages(file.data.get(), size);
     size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+    while (done < size) {
+        const ssize_t n = ::read(fd, file.data.get() + done, size - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;  // the file shrank while we read: keep what is there
         done += static_cast<size_t>(n);
     }
     ::close(fd);
-    bytes.resize(done);
-    return bytes;
+    file.size = done;
+    return file;
 }
 
 bool WritePrivateFile(const std::filesystem::path& path, std::span<const uint8_t> bytes) {

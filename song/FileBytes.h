@@ -4,14 +4,23 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
 
 namespace velmora {
 
+// A whole file in memory. Not zero-filled first: large songs are read
+// straight into fresh pages.
+struct FileBytes {
+    std::unique_ptr<uint8_t[]> data;
+    size_t size = 0;
+    std::span<const uint8_t> bytes() const { return {data.get(), size}; }
+};
+
 // The file's bytes, or nothing when it cannot be opened or read.
-std::optional<std::vector<uint8_t>> ReadFileBytes(const std::filesystem::path& path);
+std::optional<FileBytes> ReadFileBytes(const std::filesystem::path& path);
 
 // Writes a new file readable by the user only. An existing file of that name
 // is removed first; a link in its place is removed, never followed.

@@ -12,8 +12,8 @@ std::optional<Song> LoadSong(const std::filesystem::path& path, std::string_view
     view.setTitleCaption("Loading ....");
 
     SmfResult result;
-    if (std::optional<std::vector<uint8_t>> bytes = ReadFileBytes(path)) {
-        result = ReadSmf(*bytes);
+    if (const std::optional<FileBytes> file = ReadFileBytes(path)) {
+        result = ReadSmf(file->bytes());
     } else {
         result.error = msg::kCannotRead;
     }  // the file's bytes are gone here; the song keeps only what it needs

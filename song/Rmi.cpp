@@ -24,13 +24,13 @@ std::optional<std::filesystem::path> UnwrapRmi(const std::filesystem::path& path
     };
     const std::optional<std::filesystem::path> folder = WorkDir();
     if (!folder) return fail(msg::kNoWorkDir);
-    const std::optional<std::vector<uint8_t>> bytes = ReadFileBytes(path);
-    if (!bytes) return fail(msg::kCannotRead);
-    const std::optional<size_t> start = FindEmbeddedSmf(*bytes);
+    const std::optional<FileBytes> file = ReadFileBytes(path);
+    if (!file) return fail(msg::kCannotRead);
+    const std::optional<size_t> start = FindEmbeddedSmf(file->bytes());
     if (!start) return fail(msg::kNoSmfInRmi);
     // The file name has no separator, so the copy always lands inside the folder.
     const std::filesystem::path target = *folder / (path.filename().string() + ".mid");
-    if (!WritePrivateFile(target, std::span<const uint8_t>(*bytes).subspan(*start))) return fail(msg::kCannotWrite);
+    if (!WritePrivateFile(target, file->bytes().subspan(*start))) return fail(msg::kCannotWrite);
     formatText = "RMI Format ";
     return target;
 }

@@ -1,6 +1,7 @@
 #include "song/SmfReader.h"
 
 #include "platform/TextCodec.h"
+#include "song/HugePages.h"
 #include "song/Rounding.h"
 #include "song/SongMessages.h"
 
@@ -46,12 +47,17 @@ struct TempoChange {
 
 // What the tracks tell about the song as a whole while they are decoded.
 struct SongFacts {
+    bool smpte = false;               // tempo events then time nothing
     std::vector<TempoChange> tempos;  // file order: tracks in order, events in order
+    bool laterTrackTempo = false;     // a track after the first changes the tempo
     bool haveTimeSignature = false;
     uint8_t numerator = 4, exponent = 2;
     bool haveTitle = false;
     std::string title;
 };
+
+// Event tables at least this large get huge pages.
+constexpr size_t kHugeTableBytes = size_t{4} << 20;
 
 class TrackDecoder {
 public:
@@ -59,6 +65,7 @@ public:
 
     // Decodes one track's data into `track`. Returns the error message when
     // the track holds something that is not a MIDI file event.
+    // Events are timed as they are read, with the tempo map as read so far.
     std::optional<std::string> decode(const uint8_t* p, const uint8_t* end, bool firstTrack, Track& track);
 
 private:
@@ -89,7 +96,16 @@ void TrackDecoder::noteMeta(uint8_t type, const uint8_t* body, uint32_t length, 
     switch (type) {
     case 0x51:
         // Shorter bodies carry no tempo; they are stored and otherwise ignored.
-        if (length >= 3) facts_.tempos.push_back({tick, (uint32_t{body[0]} << 16) | (uint32_t{body[1]} << 8) | body[2]});
+        if (length >= 3 && !facts_.smpte) {
+            const uint32_t value = (uint32_t{body[0]} << 16) | (uint32_t{body[1]} << 8) | body[2];
+            facts_.tempos.push_back({tick, value});
+            // The first track's changes come in tick order and go straight into
+            // the map, so its events and those of every later track are timed
+            // right as they are read. A change in a later track may lie before
+            // events already timed; those songs are timed again at the end.
+            if (firstTrack) song_.tempo.append(tick, value);
+            else facts_.laterTrackTempo = true;
+        }
         break;
     case 0x58:
         if (length >= 2) {
@@ -117,8 +133,17 @@ std::optional<std::string> TrackDecoder::decode(const uint8_t* p, const uint8_t*
     // status), so this bound never needs a reallocation. Pages never written
     // are never made resident.
     track.events.reserve(static_cast<size_t>(end - p) / 2 + 1);
+    const size_t tableBytes = track.events.capacity() * sizeof(Event);
+    AdviseHugePages(track.events.data(), tableBytes);
+    // Smaller tables are made resident a step ahead of the writing, a few
+    // dozen pages per call instead of a fault per page. The step bounds what
+    // is made resident but never used.
+    constexpr size_t kPopulateStep = 8192;  // events
+    size_t populated = tableBytes < kHugeTableBytes ? 0 : track.events.capacity();
     uint64_t tick = 0;
     uint8_t running = 0;  // 0: running status unavailable
+    TempoMap::Cursor cursor(song_.tempo);
+    uint32_t timedTick = 0, timedMs = 0;  // chords and controller groups share a tick
     while (p < end) {
         uint32_t delta;
         if (*p < 0x80) {
@@ -133,6 +158,13 @@ std::optional<std::string> TrackDecoder::decode(const uint8_t* p, const uint8_t*
         Event e;
         // Ticks stop at the 32-bit maximum rather than wrap, so they never decrease.
         e.tick = tick < UINT32_MAX ? static_cast<uint32_t>(tick) : UINT32_MAX;
+        if (e.tick != timedTick) {
+            timedTick = e.tick;
+            timedMs = cursor.TickToMs(e.tick);
+        }
+        // A tempo change at this very tick leaves this tick's time as it is,
+        // so an event read before the change at its tick is timed right too.
+        e.ms = timedMs;
 
         uint8_t status = *p;
         if (status < 0x80) {
@@ -173,14 +205,18 @@ std::optional<std::string> TrackDecoder::decode(const uint8_t* p, const uint8_t*
         } else {
             return std::string(msg::kSysExError);
         }
+        if (track.events.size() == populated) {
+            populated = std::min(track.events.capacity(), populated + kPopulateStep);
+            PopulatePages(track.events.data() + track.events.size(), (populated - track.events.size()) * sizeof(Event));
+        }
         track.events.push_back(e);
     }
     if (!track.events.empty()) song_.lastTick = std::max(song_.lastTick, track.events.back().tick);
     return std::nullopt;
 }
 
-// Gives every event its millisecond time. Ticks never decrease within a
-// track, so one cursor per track walks the tempo map once.
+// Times every event again with the finished tempo map. Ticks never
+// decrease within a track, so one cursor per track walks the map once.
 void TimeEvents(Song& song) {
     for (Track& track : song.tracks) {
         TempoMap::Cursor cursor(song.tempo);
@@ -225,6 +261,8 @@ SmfResult Read(std::span<const uint8_t> bytes) {
     if (song.timeBase == 0) return Fail(msg::kTimeBaseZero);
 
     SongFacts facts;
+    facts.smpte = song.smpte;
+    song.tempo = TempoMap(song.timeBase, initialTempo);
     TrackDecoder decoder(song, facts);
     song.bodyBytes.reserve(size);  // bodies never exceed the file; trimmed below
     uint64_t pos = 8 + uint64_t{headerLength};
@@ -243,15 +281,15 @@ SmfResult Read(std::span<const uint8_t> bytes) {
     song.trackCount = static_cast<uint32_t>(song.tracks.size());
     if (song.bodyBytes.capacity() > 2 * song.bodyBytes.size() + 4096) song.bodyBytes.shrink_to_fit();
 
-    // Tempo changes of every track time every track, in tick order; changes
-    // at the same tick keep file order, so the one read last rules.
-    song.tempo = TempoMap(song.timeBase, initialTempo);
-    if (!song.smpte) {
+    if (facts.laterTrackTempo) {
+        // Tempo changes of every track time every track, in tick order;
+        // changes at the same tick keep file order, so the one read last rules.
         std::stable_sort(facts.tempos.begin(), facts.tempos.end(),
                          [](const TempoChange& a, const TempoChange& b) { return a.tick < b.tick; });
+        song.tempo = TempoMap(song.timeBase, initialTempo);
         for (const TempoChange& t : facts.tempos) song.tempo.append(t.tick, t.value);
+        TimeEvents(song);
     }
-    TimeEvents(song);
 
     song.songLengthMs = song.tempo.TickToMs(song.lastTick);
     song.lengthSec = AddRoundedQuotient(0, song.songLengthMs, 1000);

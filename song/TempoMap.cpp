@@ -70,11 +70,9 @@ uint32_t TempoMap::tempoAtMs(uint32_t ms) const {
     return (after - 1)->value;
 }
 
-uint32_t TempoMap::Cursor::TickToMs(uint32_t tick) {
-    const std::vector<TempoEntry>& entries = map_->entries_;
-    if (tick < entries[segment_].tick) return map_->TickToMs(tick);  // went backwards: start over
-    while (segment_ + 1 < entries.size() && entries[segment_ + 1].tick <= tick) ++segment_;
-    return map_->msFrom(segment_, tick);
-}
+TempoMap::Cursor::Cursor(const TempoMap& map)
+    : map_(&map),
+      divisor_(map.timeBase_ > 0 ? static_cast<uint64_t>(map.timeBase_) * 1000u : 1),
+      reciprocal_(std::numeric_limits<uint64_t>::max() / divisor_) {}
 
 }  // namespace velmora

@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace velmora {
@@ -44,14 +45,22 @@ public:
     uint32_t tempoAtMs(uint32_t ms) const;
 
     // Walks forward through the map for ticks that never decrease, as the
-    // reader meets them in one track; gives exactly TickToMs.
+    // reader meets them in one track; gives exactly TickToMs. Entries may be
+    // appended at the end of the map while a cursor walks it.
+    //
+    // The quotient of tempo x ticks / (TimeBase x 1000) comes from a
+    // multiplication by a fixed-point reciprocal, corrected to the exact
+    // integer quotient: a 64-bit division on every event of a large song
+    // would cost more than all the rest of its reading.
     class Cursor {
     public:
-        explicit Cursor(const TempoMap& map) : map_(&map) {}
-        uint32_t TickToMs(uint32_t tick);
+        explicit Cursor(const TempoMap& map);
+        inline uint32_t TickToMs(uint32_t tick);
     private:
         const TempoMap* map_;
         std::size_t segment_ = 0;
+        uint64_t divisor_ = 1;     // TimeBase x 1000
+        uint64_t reciprocal_ = 0;  // floor((2^64 - 1) / divisor_)
     };
 
 private:
@@ -63,5 +72,24 @@ private:
     std::vector<TempoEntry> entries_;
     std::vector<double> quartersAt_;  // unrounded quarter notes up to each entry, for MsToTick
 };
+
+inline uint32_t TempoMap::Cursor::TickToMs(uint32_t tick) {
+    const std::vector<TempoEntry>& entries = map_->entries_;
+    if (tick < entries[segment_].tick || map_->timeBase_ <= 0) return map_->TickToMs(tick);
+    while (segment_ + 1 < entries.size() && entries[segment_ + 1].tick <= tick) ++segment_;
+    const TempoEntry& e = entries[segment_];
+    const uint64_t n = static_cast<uint64_t>(e.value) * (tick - e.tick);  // below 2^56
+    // n < 2^56 makes the estimate the exact quotient or one below it.
+    __extension__ using Wide = unsigned __int128;
+    uint64_t q = static_cast<uint64_t>((static_cast<Wide>(n) * reciprocal_) >> 64);
+    uint64_t r = n - q * divisor_;
+    const bool over = r >= divisor_;
+    q += over;
+    r -= over ? divisor_ : 0;
+    // Halves go to the even neighbour, exactly as TickToMs rounds.
+    uint64_t ms = e.time + q;
+    ms += (2 * r > divisor_) | ((2 * r == divisor_) & (ms & 1u));
+    return ms < std::numeric_limits<uint32_t>::max() ? static_cast<uint32_t>(ms) : std::numeric_limits<uint32_t>::max();
+}
 
 }  // namespace velmora

@@ -121,5 +121,22 @@ TEST(TempoMap, LookupsMatchTheWalkFromTheStart) {
     }
 }
 
+TEST(TempoMap, CursorIsExactAtTheLimits) {
+    // The largest products of tempo and ticks, where an estimated quotient
+    // would first go wrong.
+    for (const int32_t timeBase : {1, 7, 96, 480, 7650, 32767}) {
+        TempoMap map(timeBase, 0xFFFFFF);
+        map.append(1u << 31, 0xFFFFFE);
+        TempoMap::Cursor cursor(map);
+        std::mt19937 rng(static_cast<uint32_t>(timeBase));
+        uint32_t tick = 0;
+        for (int i = 0; i < 20000; ++i) {
+            const uint32_t step = std::uniform_int_distribution<uint32_t>(0, 400000)(rng);
+            tick = tick > UINT32_MAX - step ? UINT32_MAX : tick + step;
+            ASSERT_EQ(cursor.TickToMs(tick), map.TickToMs(tick)) << "time base " << timeBase << " tick " << tick;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace velmora
