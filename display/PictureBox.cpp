@@ -41,8 +41,9 @@ void PictureBox::paintEvent(QPaintEvent* e) {
     // Pixel art: with a device pixel ratio above 1 each pixel grows into a
     // block instead of being smoothed.
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    const QRect r = e->rect();
-    p.drawImage(r, image_, r);
+    // Only the touched rectangles: the keys that changed in one pass lie far
+    // apart, and their bounding rectangle is most of the keyboard.
+    for (const QRect& r : e->region()) p.drawImage(r, image_, r);
 }
 
 void PictureBox::mousePressEvent(QMouseEvent* e) {
