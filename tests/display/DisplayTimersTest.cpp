@@ -3,6 +3,7 @@
 #include "display/KeyboardPage.h"
 #include "display/LevelBar.h"
 #include "display/PartSwitchLamp.h"
+#include "display/WindowCoupling.h"
 
 #include <QLabel>
 
@@ -104,6 +105,41 @@ TEST_F(DisplayTimers, TabsAndTheirCaptionsSwitchPages) {
     main->DrawIntervalTick();
     EXPECT_EQ(main->KeyBoradWnd->image().pixel(199, 25) & 0xFFFFFF, 0x0000FFu);
     main->hide();
+}
+
+}  // namespace
+}  // namespace velmora::test
+
+namespace velmora::test {
+namespace {
+
+TEST(WindowCoupling, MinimisingTheControlWindowHidesTheMainWindowAndRestoringDocksIt) {
+    EnsureQtApp();
+    QWidget ctl;
+    QWidget mainWindow;
+    ctl.setGeometry(100, 50, 300, 120);
+    bool docked = true;
+    WindowCoupling coupling(&ctl, &mainWindow, [&] { return docked; });
+    ctl.show();
+    mainWindow.show();
+    ctl.setWindowState(Qt::WindowMinimized);
+    coupling.ControlWindowStateChanged();
+    EXPECT_FALSE(mainWindow.isVisible());
+    EXPECT_TRUE(coupling.ctlMinimised());
+    ctl.setWindowState(Qt::WindowNoState);
+    coupling.ControlWindowStateChanged();
+    EXPECT_TRUE(mainWindow.isVisible());
+    EXPECT_FALSE(coupling.ctlMinimised());
+    const QRect frame = ctl.frameGeometry();
+    EXPECT_EQ(mainWindow.pos(), QPoint(frame.left(), frame.top() + frame.height()));
+
+    // Once the final exit has begun the main window stays hidden.
+    ctl.setWindowState(Qt::WindowMinimized);
+    coupling.ControlWindowStateChanged();
+    coupling.setClosing(true);
+    ctl.setWindowState(Qt::WindowNoState);
+    coupling.ControlWindowStateChanged();
+    EXPECT_FALSE(mainWindow.isVisible());
 }
 
 }  // namespace
