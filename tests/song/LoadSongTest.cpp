@@ -69,5 +69,27 @@ TEST_F(LoadSongTest, AMissingFileIsReported) {
     EXPECT_THAT(messages.shown, ElementsAre(std::string(msg::kCannotRead)));
 }
 
+TEST_F(LoadSongTest, TheDemoSongIsWhatTheReadmePromises) {
+    std::string formatText = "SMF Format ";
+    const std::optional<Song> song =
+        LoadSong(std::filesystem::path(VELMORA_SOURCE_DIR) / "data" / "demo.mid", "demo.mid", formatText, view, messages);
+    ASSERT_TRUE(song);
+    EXPECT_EQ(song->title, "Velmora Demo");
+    EXPECT_EQ(formatText, "SMF Format 1");
+    EXPECT_GE(song->lengthSec, 40u);
+    EXPECT_LE(song->lengthSec, 60u);
+    EXPECT_GT(song->tempo.entries().size(), 2u);
+    const Bytes gsReset = {0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7};
+    bool reset = false, drums = false;
+    for (const Track& t : song->tracks) {
+        for (const Event& e : t.events) {
+            if (e.status == 0xF0) reset = reset || Bytes(song->bodyOf(e.body).begin(), song->bodyOf(e.body).end()) == gsReset;
+            if ((e.status & 0xF0) == 0x90 && (e.status & 0x0F) == 9) drums = true;
+        }
+    }
+    EXPECT_TRUE(reset);
+    EXPECT_TRUE(drums);
+}
+
 }  // namespace
 }  // namespace velmora

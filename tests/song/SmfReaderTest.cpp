@@ -78,6 +78,15 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"TempoInLaterTrackTimesEarlierTrack",
                  Smf(1, 480, {TrackData({{1440, {0x90, 60, 1}}}), TrackData({{960, Tempo(250000)}})}),
                  {{1, 1440, 1250, 0x90, 60, 1, 2}, {2, 960, 1000, 0xFF, 0, 1, 3}}},
+        // Events at the tick of a change, read before or after it, share that tick's time.
+        ReadCase{"TempoChangeInsideTheTrack",
+                 Smf(0, 480, {TrackData({{960, {0x90, 60, 1}}, {0, Tempo(250000)}, {0, {0x80, 60, 0}}, {480, {0x90, 61, 1}}})}),
+                 {{1, 960, 1000, 0x90, 60, 1, 2}, {1, 960, 1000, 0xFF, 0, 1, 3}, {1, 960, 1000, 0x80, 60, 0, 2},
+                  {1, 1440, 1250, 0x90, 61, 1, 2}}},
+        // Changes at the same tick in two tracks: the one read last rules.
+        ReadCase{"EqualTicksInTwoTracksLaterTrackRules",
+                 Smf(1, 480, {TrackData({{960, Tempo(1000000)}, {480, {0x90, 60, 1}}}), TrackData({{960, Tempo(250000)}})}),
+                 {{1, 960, 1000, 0xFF, 0, 1, 3}, {1, 1440, 1250, 0x90, 60, 1, 2}, {2, 960, 1000, 0xFF, 0, 2, 3}}},
         // 25 frames of 40 ticks each: 1000 ticks a second; tempo events are kept but time nothing.
         ReadCase{"SmpteDivisionPlaysAtItsRate",
                  Smf(0, 0xE728, {TrackData({{0, Tempo(250000)}, {1000, {0x90, 60, 1}}, {500, {0x80, 60, 0}}})}),
