@@ -53,6 +53,7 @@ int main(int argc, char** argv) {
     PlayerView view;
     NoLoader loader;
     PlayerDeps deps(service, clock, timer, messages, view, loader);
+    deps.noticeLimit = std::chrono::milliseconds(0);  // these ports send no close notice
     Player player(std::move(deps));
     player.StartLoadedSong(std::move(song), "SMF Format 1");
     timer.advance(5);

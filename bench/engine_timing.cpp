@@ -117,6 +117,7 @@ void Run(uint32_t periodMs, bool busy, uint32_t seconds) {
     PlayerView view;
     NoLoader loader;
     PlayerDeps deps(service, clock, timer, messages, view, loader);
+    deps.noticeLimit = std::chrono::milliseconds(0);  // these ports send no close notice
     EngineSettings settings;
     settings.mTimerMs = static_cast<int32_t>(periodMs);
     Player player(std::move(deps), settings);

@@ -1,0 +1,97 @@
+// Fuzz target for the engine: any bytes become a song of two tracks whose
+// events carry any status and data bytes, and any system exclusive bodies.
+// Playing it on the manual clock, with a chase, a pause and a wind, must
+// never crash, hang or index outside a table.
+//
+// Input: records of 4 bytes per event: delta ms, status, data 1, data 2.
+// Status 0xF0 takes a body of data 2 bytes from the input that follows.
+
+#include "platform/ManualClock.h"
+#include "platform/RecordingMidiOut.h"
+#include "playback/Player.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace {
+
+using namespace velmora;
+
+class NullService final : public MidiOutService {
+public:
+    std::vector<MidiOutDeviceInfo> devices() const override { return {{"null"}}; }
+    std::unique_ptr<MidiOutPort> open(int, std::function<void(PortNotice)> notice) override {
+        notice(PortNotice::Opened);
+        return std::make_unique<NullMidiOut>();
+    }
+};
+struct NoLoader final : SongLoader {
+    std::unique_ptr<Song> LoadSong(const std::string&, const std::string&, std::string&, SongView&) override { return nullptr; }
+    std::string UnwrapRmi(const std::string&, std::string&) override { return {}; }
+};
+struct NoMessages final : MessageSink {
+    void showError(const std::string&) override {}
+};
+
+std::unique_ptr<Song> SongFrom(std::span<const uint8_t> in) {
+    auto song = std::make_unique<Song>();
+    song->tracks.resize(2);
+    uint32_t ms[2] = {0, 0};
+    size_t i = 0;
+    for (int n = 0; i + 4 <= in.size() && n < 4096; ++n) {
+        const size_t t = n % 2;
+        Event e;
+        ms[t] += in[i];
+        e.ms = ms[t];
+        e.tick = ms[t];
+        e.status = in[i + 1] < 0x80 ? static_cast<uint8_t>(in[i + 1] | 0x80) : in[i + 1];
+        e.data1 = in[i + 2];
+        e.data2 = in[i + 3];
+        e.dataCount = 2;
+        i += 4;
+        if (e.status == 0xF0 || e.status == 0xF7 || e.status == 0xFF) {
+            const size_t len = std::min<size_t>(e.data2, in.size() - i);
+            Body b;
+            b.offset = song->bodyBytes.size();
+            b.length = static_cast<uint32_t>(len);
+            song->bodyBytes.insert(song->bodyBytes.end(), in.begin() + static_cast<long>(i),
+                                   in.begin() + static_cast<long>(i + len));
+            song->bodies.push_back(b);
+            // Sometimes a row that does not exist.
+            e.body = e.data1 == 0xFF ? 9999 : static_cast<uint32_t>(song->bodies.size());
+            i += len;
+        }
+        song->tracks[t].events.push_back(e);
+    }
+    song->trackCount = 2;
+    song->songLengthMs = std::max(ms[0], ms[1]);
+    song->lastTick = song->songLengthMs;
+    return song;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    ManualClock clock(1000);
+    ManualTimer timer(clock);
+    NullService service;
+    NoMessages messages;
+    PlayerView view;
+    NoLoader loader;
+    PlayerDeps deps(service, clock, timer, messages, view, loader);
+    deps.noticeLimit = std::chrono::milliseconds(0);  // these ports send no close notice
+    Player player(std::move(deps));
+    std::unique_ptr<Song> song = SongFrom(std::span<const uint8_t>(data, size));
+    const uint32_t length = song->songLengthMs;
+    player.StartLoadedSong(std::move(song), "SMF Format 1");
+    timer.advance(length / 2 + 5);
+    player.LocateTo(length / 3);
+    player.PauseSong();
+    player.WindPress(true);
+    player.WindRelease();
+    player.PlaySong();
+    timer.advance(length + 20);
+    player.Shutdown();
+    return 0;
+}
