@@ -15,9 +15,9 @@ namespace velmora {
 
 namespace {
 
-// Blocks rendered into nothing when no audio driver starts: 512 frames,
-// about 12 ms at 44.1 kHz.
-constexpr int kSilentBlock = 512;
+// Blocks rendered into nothing when no audio driver starts: 128 frames,
+// about 3 ms at 44.1 kHz, so the queue empties as often as with a driver.
+constexpr int kSilentBlock = 128;
 
 // ALSA prints its own errors on stderr when FluidSynth's ALSA driver finds
 // no sound card; that failure is expected while the drivers are tried.

@@ -49,6 +49,9 @@ struct ThreadTimer::Loop {
     std::atomic<bool> cancelled{false};       // set from outside, never cleared
     std::atomic<bool> active{true};           // what running() reports
     std::atomic<bool> realtime{false};
+    // Set once start() has stored the thread object, which the tick may then
+    // touch (a stop or destruction from inside).
+    std::atomic<bool> published{false};
 
     bool ending() const {
         return cancelled.load(std::memory_order_acquire) || stopFromInside.load(std::memory_order_acquire);
@@ -71,6 +74,7 @@ void RunLoop(ThreadTimer::Loop& loop, ThreadTimer::Options options) {
         loop.realtime.store(pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0);
     }
 
+    loop.published.wait(false, std::memory_order_acquire);
     int64_t deadline = loop.firstDeadline;
     for (;;) {
         for (int64_t now = MonotonicNanos(); now < deadline && !loop.ending(); now = MonotonicNanos()) {
@@ -145,6 +149,11 @@ bool ThreadTimer::start(uint32_t periodMs, std::function<void()> tick) {
         loop_.reset();
         return false;
     }
+    // From the store on, the tick may destroy this object: only the local
+    // share of the loop is used after it.
+    const std::shared_ptr<Loop> loop = loop_;
+    loop->published.store(true, std::memory_order_release);
+    loop->published.notify_one();
     return true;
 }
 

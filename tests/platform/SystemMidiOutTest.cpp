@@ -128,6 +128,35 @@ TEST(SystemMidiOut, MidiMapperRoutesToTheBuiltInSynthesizerOnePortAtATime) {
     EXPECT_TRUE(again) << "free again after the close";
 }
 
+// No audio driver starts: the port still opens, renders into nothing, and
+// takes messages from two threads at once (the sequencer and the UI thread)
+// while its own thread renders.
+TEST(SystemMidiOut, WithoutAnAudioDriverThePortStillPlaysIntoNothing) {
+    if (!HaveSoundFont()) GTEST_SKIP() << "no General MIDI SoundFont installed";
+    MidiOutConfig config = WithoutAlsa();
+    config.synth.audioDrivers = {"no-such-driver"};
+    SystemMidiOut service(config);
+    auto port = service.open(-1, [](PortNotice) {});
+    ASSERT_TRUE(port) << service.lastError();
+    EXPECT_EQ(service.synth().audioDriver(), "none");
+
+    // Fewer messages than the queue holds, so none may be dropped however
+    // slowly the audio side runs (under a sanitizer, say).
+    const auto play = [&](uint8_t channel) {
+        for (int i = 0; i < 900; ++i) {
+            port->send(0x90 | channel, static_cast<uint8_t>(40 + i % 40), 80);
+            port->send(0x80 | channel, static_cast<uint8_t>(40 + i % 40), 0);
+            if (i % 100 == 0) port->sendLong(std::vector<uint8_t>{0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x01, 0x30, 0x00, 0x0F, 0xF7});
+        }
+    };
+    std::thread sequencer(play, 0);
+    play(1);
+    sequencer.join();
+    port->sendLong(std::vector<uint8_t>{0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7});
+    port.reset();
+    EXPECT_EQ(service.synth().core()->bankMode(), BankMode::Gm) << "the last message was applied";
+}
+
 TEST(SystemMidiOut, AMissingSoundFontFailsTheOpenWithAReason) {
     SystemMidiOut service(WithoutAlsa("/nonexistent/none.sf2"));
     EXPECT_EQ(service.open(-1, [](PortNotice) {}), nullptr);

@@ -116,6 +116,18 @@ TEST(ThreadTimer, StartFromOutsideReplacesARunningTimer) {
     EXPECT_EQ(a.count(), aAfter);
 }
 
+TEST(ThreadTimer, MayBeDestroyedFromInsideItsOwnTick) {
+    auto timer = std::make_unique<ThreadTimer>();
+    Signal destroyed;
+    ASSERT_TRUE(timer->start(1, [&] {
+        if (timer) {
+            timer.reset();  // no self-join: the thread ends after this tick
+            destroyed.raise();
+        }
+    }));
+    ASSERT_TRUE(destroyed.waitFor(1));
+}
+
 TEST(ThreadTimer, RefusesAZeroPeriodOrAnEmptyTick) {
     ThreadTimer timer;
     EXPECT_FALSE(timer.start(0, [] {}));
