@@ -5,6 +5,8 @@
 #include "TempFolder.h"
 #include "song/SongMessages.h"
 
+#include <sys/stat.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -67,6 +69,15 @@ TEST_F(LoadSongTest, AMissingFileIsReported) {
     std::string formatText = "SMF Format ";
     EXPECT_FALSE(LoadSong(folder.path() / "gone.mid", "gone.mid", formatText, view, messages));
     EXPECT_THAT(messages.shown, ElementsAre(std::string(msg::kCannotRead)));
+}
+
+TEST_F(LoadSongTest, APipeOrAFolderIsNoSong) {
+    const auto pipe = folder.path() / "pipe.mid";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::string formatText = "SMF Format ";
+    EXPECT_FALSE(LoadSong(pipe, "pipe.mid", formatText, view, messages));  // returns at once, no writer needed
+    EXPECT_FALSE(LoadSong(folder.path(), "x.mid", formatText, view, messages));
+    EXPECT_THAT(messages.shown, ElementsAre(std::string(msg::kCannotRead), std::string(msg::kCannotRead)));
 }
 
 TEST_F(LoadSongTest, TheDemoSongIsWhatTheReadmePromises) {
