@@ -125,6 +125,7 @@ public:
     // ---- transport (UI thread) ----
     void PlaySong();
     void PauseSong();
+    // The Stop button's handler calls the view's resetPanelDigits after it.
     void StopSong();
     void RestartSong();
     void LocateTo(uint32_t ms);
