@@ -31,8 +31,10 @@ inline QApplication& QtApp() {
     static char name[] = "velmora-app-test";
     static char* argv[] = {name, nullptr};
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static QApplication app(argc, argv);
-    return app;
+    // Never destroyed: Qt's own statics go first at exit, and a QApplication
+    // torn down after them crashes the test program on its way out.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 // Hands every message on to a recorder the test keeps; says Closed when it goes.
