@@ -172,8 +172,13 @@ void Program::Start(const std::string& songPath) {
     mainWnd_->show();
     ctlWnd_->show();
     PumpEvents();
-    // Only now does the window system know the control window's frame.
+    // Only now does the window system know the control window's frame; a
+    // window manager may add its decorations a moment later, so the main
+    // window is placed once more then.
     dockMainWindow();
+    QTimer::singleShot(300, mainWnd_.get(), [this] {
+        if (!shutDown_) dockMainWindow();
+    });
     if (deps_.runDisplayTimers) {
         mainWnd_->startDisplayTimers();
         labelTimer_->start();

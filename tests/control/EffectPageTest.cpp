@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -66,6 +67,20 @@ TEST_F(EffectPageTest, EqualiserKnobStopsAtBothEnds) {
     EXPECT_EQ(Load(live.eqGain[5]), -128);
     EXPECT_EQ(Load(live.eqGain[4]), 0);  // neighbours untouched
     EXPECT_EQ(resends, 0);               // equaliser knobs send nothing
+}
+
+TEST_F(EffectPageTest, PointerOnTheKnobDragsItInTwips) {
+    EffectKnob* knob = page.eqSlide(2);
+    auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, at, knob->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(knob, &e);
+    };
+    send(QEvent::MouseButtonPress, QPointF(8, 6), Qt::LeftButton);
+    send(QEvent::MouseMove, QPointF(8, -14), Qt::LeftButton);  // 20 pixels up: 300 twips
+    send(QEvent::MouseButtonRelease, QPointF(8, -14), Qt::NoButton);
+    EXPECT_EQ(knob->positionTwips(), 1412 - 300);
+    EXPECT_EQ(page.eqNum(2)->text(), QString::number(EqGainFromTop(1112)));
+    EXPECT_EQ(Load(live.eqGain[3]), EqGainFromTop(1112));
 }
 
 TEST_F(EffectPageTest, MoveWithoutPressDoesNothing) {
