@@ -1,20 +1,29 @@
-// Fuzz target for the song reader: any bytes, read as a standard MIDI file
-// and as an RMI file, must give a song or a message, never a crash, a hang
-// or a read outside the bytes. The song's conversions are exercised too.
+// Fuzz target for song loading: any bytes, loaded as a song file the way the
+// player loads one and read as an RMI file, must give a song or a message,
+// never a crash, a hang or a read outside the bytes. The loaded song's
+// conversions and bodies are walked too.
 
+#include "platform/MessageBox.h"
+#include "song/LoadSong.h"
 #include "song/Rmi.h"
 #include "song/SmfReader.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
-void Exercise(std::span<const uint8_t> bytes) {
-    const velmora::SmfResult r = velmora::ReadSmf(bytes);
-    if (!r.song) return;
-    const velmora::Song& song = *r.song;
+class DiscardMessages final : public velmora::MessageSink {
+public:
+    void showError(const std::string& text) override { shown += text.size(); }
+    size_t shown = 0;
+};
+
+void Walk(const velmora::Song& song) {
     volatile uint32_t sink = 0;
     for (const velmora::Track& t : song.tracks) {
         for (const velmora::Event& e : t.events) {
@@ -26,11 +35,36 @@ void Exercise(std::span<const uint8_t> bytes) {
            song.tempo.tempoAtMs(song.songLengthMs / 2);
 }
 
+// The input as a file in memory, so LoadSong reads it through its own file path.
+struct MemoryFile {
+    int fd = ::memfd_create("velmora-fuzz-song", MFD_CLOEXEC);
+    std::string path = "/proc/self/fd/" + std::to_string(fd);
+
+    void store(std::span<const uint8_t> bytes) const {
+        if (::ftruncate(fd, 0) != 0) return;
+        size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+            if (n <= 0) return;
+            done += static_cast<size_t>(n);
+        }
+    }
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::span<const uint8_t> bytes(data, size);
-    Exercise(bytes);
-    if (const auto start = velmora::FindEmbeddedSmf(bytes); start && *start > 0) Exercise(bytes.subspan(*start));
+    static const MemoryFile file;
+    file.store(bytes);
+    velmora::SongView view;
+    DiscardMessages messages;
+    std::string formatText = "SMF Format ";
+    if (const auto song = velmora::LoadSong(file.path, "fuzz.mid", formatText, view, messages)) Walk(*song);
+
+    if (const auto start = velmora::FindEmbeddedSmf(bytes); start && *start > 0) {
+        const velmora::SmfResult r = velmora::ReadSmf(bytes.subspan(*start));
+        if (r.song) Walk(*r.song);
+    }
     return 0;
 }
