@@ -4,6 +4,7 @@
 // a Player on the manual clock and timer.
 
 #include "platform/ManualClock.h"
+#include "platform/RecordingMidiOut.h"
 #include "playback/Player.h"
 
 #include <gtest/gtest.h>
@@ -22,12 +23,8 @@
 
 namespace velmora::test {
 
-// One message as the port received it, with the clock's time.
-struct Sent {
-    uint64_t micros = 0;
-    std::vector<uint8_t> bytes;
-    bool isLong = false;
-};
+// What a port received, in the platform's recorder.
+using Sent = RecordedMessage;
 
 inline std::string Hex(const std::vector<uint8_t>& bytes) {
     std::string s;
@@ -40,71 +37,32 @@ inline std::string Hex(const std::vector<uint8_t>& bytes) {
     return s;
 }
 
-// A lock-free log: both threads may send at once (a slot is claimed with one
-// fetch_add and published with its own flag).
-class RecordingLog {
+// A port onto one of the service's recorders that says it is closed when it goes.
+class RecorderPort final : public MidiOutPort {
 public:
-    static constexpr size_t kCapacity = 1 << 16;
-    void add(const Clock& clock, std::vector<uint8_t> bytes, bool isLong) {
-        const size_t i = next_.fetch_add(1, std::memory_order_relaxed);
-        if (i >= kCapacity) return;
-        slots_[i].sent = Sent{clock.nowMicros(), std::move(bytes), isLong};
-        slots_[i].ready.store(true, std::memory_order_release);
-    }
-    std::vector<Sent> all() const {
-        std::vector<Sent> out;
-        const size_t n = std::min(next_.load(std::memory_order_acquire), kCapacity);
-        for (size_t i = 0; i < n; ++i)
-            if (slots_[i].ready.load(std::memory_order_acquire)) out.push_back(slots_[i].sent);
-        return out;
-    }
-    size_t size() const { return std::min(next_.load(std::memory_order_acquire), kCapacity); }
-    void clear() {
-        const size_t n = size();
-        for (size_t i = 0; i < n; ++i) slots_[i].ready.store(false, std::memory_order_relaxed);
-        next_.store(0, std::memory_order_release);
-    }
-
-private:
-    struct Slot {
-        Sent sent;
-        std::atomic<bool> ready{false};
-    };
-    std::atomic<size_t> next_{0};
-    std::unique_ptr<Slot[]> slots_ = std::make_unique<Slot[]>(kCapacity);
-};
-
-class RecordingPort final : public MidiOutPort {
-public:
-    RecordingPort(const Clock& clock, RecordingLog& log, std::function<void(PortNotice)> notice)
-        : clock_(clock), log_(log), notice_(std::move(notice)) {}
-    ~RecordingPort() override {
+    RecorderPort(RecordingMidiOut& recorder, std::function<void(PortNotice)> notice)
+        : recorder_(recorder), notice_(std::move(notice)) {}
+    ~RecorderPort() override {
         if (notice_) notice_(PortNotice::Closed);
     }
-    void send(uint8_t status, uint8_t data1, uint8_t data2) override {
-        const int kind = status & 0xF0;
-        if (kind == 0xC0 || kind == 0xD0)
-            log_.add(clock_, {status, data1}, false);
-        else
-            log_.add(clock_, {status, data1, data2}, false);
-    }
+    void send(uint8_t status, uint8_t data1, uint8_t data2) override { recorder_.send(status, data1, data2); }
     void sendLong(std::span<const uint8_t> bytes) override {
-        log_.add(clock_, std::vector<uint8_t>(bytes.begin(), bytes.end()), true);
+        recorder_.sendLong(bytes);
         if (notice_) notice_(PortNotice::LongDone);
     }
-    void reset() override { log_.add(clock_, {}, false); }  // recorded as an empty message
+    void reset() override { recorder_.reset(); }
 
 private:
-    const Clock& clock_;
-    RecordingLog& log_;
+    RecordingMidiOut& recorder_;
     std::function<void(PortNotice)> notice_;
 };
 
-// Two recording devices, each with a log of its own; device 1 when
-// `silentDevice` is set never answers its open.
+// Two recording devices, each with a recorder of its own ("MIDI Mapper" is
+// the first); device 1 never answers its open when `silent` is set.
 class RecordingService final : public MidiOutService {
 public:
-    explicit RecordingService(const Clock& clock) : clock_(clock) {}
+    explicit RecordingService(const Clock& clock)
+        : logs{std::make_unique<RecordingMidiOut>(clock), std::make_unique<RecordingMidiOut>(clock)} {}
     std::vector<MidiOutDeviceInfo> devices() const override { return {{"Recorder A"}, {"Recorder B"}}; }
     std::unique_ptr<MidiOutPort> open(int port, std::function<void(PortNotice)> notice) override {
         ++opens;
@@ -112,15 +70,12 @@ public:
         const int device = port < 0 ? 0 : port;
         if (device > 1) return nullptr;
         if (!(silent && device == 1)) notice(PortNotice::Opened);
-        return std::make_unique<RecordingPort>(clock_, logs[static_cast<size_t>(device)], std::move(notice));
+        return std::make_unique<RecorderPort>(*logs[static_cast<size_t>(device)], std::move(notice));
     }
-    std::array<RecordingLog, 2> logs;
+    std::array<std::unique_ptr<RecordingMidiOut>, 2> logs;
     int opens = 0;
     bool refuse = false;
     bool silent = false;
-
-private:
-    const Clock& clock_;
 };
 
 class MessageRecorder final : public MessageSink {
@@ -268,10 +223,11 @@ protected:
         ASSERT_EQ(player().PlayEntry(e), -1);
         log().clear();
     }
-    RecordingLog& log(int device = 0) { return service.logs[static_cast<size_t>(device)]; }
+    RecordingMidiOut& log(int device = 0) { return *service.logs[static_cast<size_t>(device)]; }
     std::vector<std::string> sentHex(int device = 0) {
         std::vector<std::string> out;
-        for (const Sent& s : log(device).all()) out.push_back(s.bytes.empty() ? "RESET" : Hex(s.bytes));
+        for (const Sent& s : log(device).messages())
+            out.push_back(s.kind == MidiMessageKind::Reset ? "RESET" : Hex(s.bytes));
         return out;
     }
     // Advances the song clock by ms, ticking on the way.

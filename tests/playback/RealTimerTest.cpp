@@ -61,7 +61,7 @@ TEST(RealTimer, PlaysWhileTheUiThreadWorks) {
     ASSERT_TRUE(Eventually([&] { return !timer.running() && Load(player.state().stopped) == -1; }));
     EXPECT_EQ(player.panel().infoText.get(), "Hi");
     player.Shutdown();
-    EXPECT_GT(service.logs[0].size(), 300u);
+    EXPECT_GT(service.logs[0]->size(), 300u);
 }
 
 }  // namespace

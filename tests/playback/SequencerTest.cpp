@@ -27,9 +27,9 @@ TEST_F(EngineTest, EventIsSentAtTheFirstTickAtOrAfterItsTime) {
     run(5);  // first tick: song time 0
     const uint64_t t0 = clock.nowMicros();
     run(20);
-    const std::vector<Sent> s = log().all();
+    const std::vector<Sent> s = log().messages();
     ASSERT_GE(s.size(), 2u);
-    EXPECT_EQ(s[1].micros - t0, 15000u);  // ticks at 0, 5, 10, 15: 12 ms is due at 15
+    EXPECT_EQ(s[1].timeMicros - t0, 15000u);  // ticks at 0, 5, 10, 15: 12 ms is due at 15
 }
 
 TEST_F(EngineTest, SongEndsOnTheFirstTickAfterItsLength) {

@@ -31,9 +31,9 @@ TEST_P(SysExRecognitions, MarksCaptionsAndTheWholeMessage) {
     EXPECT_EQ(p.panel().infoText.get(), c.info.empty() ? "SMF Format 1" : c.info);
     std::vector<uint8_t> image{0xF0};
     image.insert(image.end(), c.body.begin(), c.body.end());
-    const std::vector<Sent> sent = log().all();
+    const std::vector<Sent> sent = log().messages();
     ASSERT_FALSE(sent.empty());
-    EXPECT_TRUE(sent[0].isLong);
+    EXPECT_EQ(sent[0].kind, MidiMessageKind::Long);
     EXPECT_EQ(Hex(sent[0].bytes), Hex(image));
 }
 
@@ -90,8 +90,8 @@ TEST_F(EngineTest, DotPictureWithAShortBodyLeavesMissingDotsDark) {
     for (int col = 6; col <= kDotColumns; ++col)
         for (int r = 1; r <= kDotRows; ++r) EXPECT_EQ(Load(panel.dotPicture[col][r]), 0);
     EXPECT_EQ(Load(panel.dotPictureCount), 1);
-    ASSERT_FALSE(log().all().empty());
-    EXPECT_EQ(log().all()[0].bytes.size(), body.size() + 1) << "sent whole";
+    ASSERT_FALSE(log().messages().empty());
+    EXPECT_EQ(log().messages()[0].bytes.size(), body.size() + 1) << "sent whole";
 }
 
 TEST_F(EngineTest, SysExSwitchedOffIsNeitherExaminedNorSent) {
@@ -103,7 +103,7 @@ TEST_F(EngineTest, SysExSwitchedOffIsNeitherExaminedNorSent) {
     player().SetSendSysEx(false);
     run(10);
     EXPECT_EQ(Load(player().panel().soundModuleMarks[kMarkGS]), 0);
-    EXPECT_TRUE(log().all().empty());
+    EXPECT_TRUE(log().messages().empty());
     player().SetSendSysEx(true);  // switched on mid-song: later messages only
     run(30);
     EXPECT_EQ(Load(player().panel().soundModuleMarks[kMarkGS]), 0);

@@ -71,7 +71,7 @@ TEST_F(EngineTest, PauseAndPlayContinueAtThePausedPosition) {
     player().PlaySong();
     EXPECT_EQ(view.playPicture, 1);
     run(195);
-    EXPECT_TRUE(log().all().empty());
+    EXPECT_TRUE(log().messages().empty());
     run(5);
     EXPECT_EQ(sentHex(), (std::vector<std::string>{"80 3C 00"}));
 }
@@ -278,7 +278,7 @@ TEST_F(EngineTest, ChoosingTheCheckedPortDoesNothing) {
     const int opens = service.opens;
     player().SelectPort(-1);
     EXPECT_EQ(service.opens, opens);
-    EXPECT_TRUE(log().all().empty());
+    EXPECT_TRUE(log().messages().empty());
 }
 
 TEST_F(EngineTest, ApplyTimerPeriodKeepsThePosition) {
@@ -292,7 +292,7 @@ TEST_F(EngineTest, ApplyTimerPeriodKeepsThePosition) {
     EXPECT_EQ(timer.periodMs(), 1u);
     log().clear();
     run(499);
-    EXPECT_TRUE(log().all().empty());
+    EXPECT_TRUE(log().messages().empty());
     run(1);
     EXPECT_EQ(sentHex(), (std::vector<std::string>{"80 3C 00"}));
 }
