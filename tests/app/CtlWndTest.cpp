@@ -8,6 +8,9 @@
 #include "app/CtlWnd.h"
 #include "control/SendOptions.h"
 #include "display/ControlPanel.h"
+#include "display/DisplayLayout.h"
+#include "display/MainWnd.h"
+#include "display/SliderKnob.h"
 #include "display/TransportButton.h"
 #include "playback/Player.h"
 
@@ -136,10 +139,46 @@ TEST_F(CtlWndTest, WindingStepsEveryThreeHundredMillisecondsAndLocatesOnRelease)
     EXPECT_FALSE(timer.running());  // the sequencer is halted while winding
     EXPECT_EQ(program().player().state().windTarget, static_cast<int32_t>(at + 1000));  // one second on
 
+    // The panel shows the wound time while the button is held.
+    const auto wound = TimeDigits(static_cast<int32_t>((at + 1000) / 1000));
+    for (size_t i = 0; i < wound.size(); ++i) EXPECT_EQ(ctl.CTLBase()->timeDigitsShown()[i], wound[i]) << i;
+
     ctl.windUp();
     EXPECT_FALSE(ctl.mPosChgProc->isActive());
     EXPECT_TRUE(timer.running());
     EXPECT_EQ(program().player().SongTimeMs(), at + 1000);
+}
+
+TEST_F(CtlWndTest, SliderKnobDraggedHalfWayLocatesToTheMiddle) {
+    program().Start(WriteFile("tiny.mid", TinySong()));  // 1500 ms long
+    timer.advance(20);
+    SliderKnob* knob = program().ctlWnd().CTLBase()->Picture3;
+    emit knob->pressed(90, Qt::LeftButton);
+    emit knob->moved(90 + 3410);  // half of the 6820 twips of travel
+    EXPECT_EQ(knob->leftTwips(), 2100 + 3410);
+    emit knob->released(90 + 3410, Qt::LeftButton);
+    EXPECT_EQ(program().player().SongTimeMs(), 750u);
+    EXPECT_EQ(Load(program().player().state().sliderDragging), 0);
+}
+
+TEST_F(CtlWndTest, MinimisingTheControlWindowHidesTheMainWindowUntilRestored) {
+    program().Start("");
+    CtlWnd& ctl = program().ctlWnd();
+    MainWnd& main = program().mainWnd();
+    ctl.setWindowState(Qt::WindowMinimized);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(main.isVisible());
+    ctl.setWindowState(Qt::WindowNoState);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(main.isVisible());
+    EXPECT_TRUE(program().windowsDocked());
+}
+
+TEST_F(CtlWndTest, ExitEntryEndsTheProgram) {
+    program().Start(WriteFile("tiny.mid", TinySong()));
+    program().ctlWnd().ExitProgram->trigger();
+    EXPECT_TRUE(program().shutDown());
+    EXPECT_FALSE(program().player().PortOpen());
 }
 
 }  // namespace
