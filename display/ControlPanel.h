@@ -68,7 +68,9 @@ public:
     // The tick of GSDisp (public so tests step it without real time).
     void GSDispTimer();
 
-    // Sound-module marks.
+    // Sound-module marks. ClearModuleMarks also empties the mode text and the
+    // three flags in PanelState; the play request calls it while the
+    // sequencer is stopped, so the UI thread is then their only writer.
     void PaintModuleMarks();
     void ClearModuleMarks();
 

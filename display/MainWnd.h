@@ -6,6 +6,10 @@
 // UI thread only. The timers read the atomic tables of ChannelState and
 // PanelState, which the sequencer thread writes without locks; the display
 // never reads the song and never waits for the sequencer.
+//
+// The drawing pass lets pending events run while it works, so a handler can
+// run in the middle of a pass: such a handler must not destroy this window
+// (deleteLater waits until the pass has returned).
 
 #include "display/CpuLoad.h"
 #include "display/DrawingPass.h"
