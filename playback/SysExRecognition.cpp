@@ -1,7 +1,5 @@
 #include "playback/SysExRecognition.h"
 
-#include <cstdio>
-
 namespace velmora {
 
 std::string ByteToBits(int value) {
@@ -10,12 +8,6 @@ std::string ByteToBits(int value) {
     for (int i = 0; i < 5; ++i)
         if (value & (0x10 >> i)) bits[i] = '1';
     return bits;
-}
-
-std::string ModeCaption(int modeNumber) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "MODE %X", static_cast<unsigned>(modeNumber));
-    return buf;
 }
 
 SysExMeaning RecogniseSysEx(std::span<const uint8_t> image) {

@@ -20,7 +20,7 @@ struct SysExMeaning {
     bool gsMode = false;       // GS mode setting
     bool gsReset = false;      // GS reset
     bool xg = false;           // XG system on
-    int modeNumber = 0;        // with gsMode: b[9] + 1, shown as "MODE " + upper-case hex
+    int modeNumber = 0;        // with gsMode: b[9] + 1, shown as "MODE " + upper-case hex without leading zeros
     bool displayText = false;  // Roland display text: text = image[9 .. n-1] (1-based positions)
     std::string_view text;     // points into the image
     bool dotPicture = false;
@@ -32,8 +32,5 @@ struct SysExMeaning {
 
 // image: position 1 (index 0) is 0xF0, then the n body bytes.
 SysExMeaning RecogniseSysEx(std::span<const uint8_t> image);
-
-// "MODE " + the number in upper-case hexadecimal without leading zeros.
-std::string ModeCaption(int modeNumber);
 
 }  // namespace velmora
