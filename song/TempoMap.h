@@ -34,8 +34,12 @@ public:
 
     // Appends a tempo change. Entries are kept in tick order; equal ticks keep
     // the order they were appended in, and the later one rules from that tick on.
+    // At the end this takes constant time; an earlier tick re-times every
+    // entry after it.
     void append(uint32_t tick, uint32_t microsecondsPerQuarter);
 
+    // Results beyond 32 bits stop at the 32-bit maximum. A tempo of 0 takes
+    // no time: its ticks all fall on one millisecond.
     uint32_t TickToMs(uint32_t tick) const;
     uint32_t MsToTick(uint32_t ms) const;
 
