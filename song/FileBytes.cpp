@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,6 +34,16 @@ std::optional<FileBytes> ReadFileBytes(const std::filesystem::path& path) {
     ::close(fd);
     file.size = done;
     return file;
+}
+
+void FileBytes::release(size_t prefix) {
+    const long page = ::sysconf(_SC_PAGESIZE);
+    if (page <= 0 || prefix > size) return;
+    const auto mask = static_cast<std::uintptr_t>(page) - 1;
+    const auto first = reinterpret_cast<std::uintptr_t>(data.get());
+    const std::uintptr_t begin = (first + mask) & ~mask;
+    const std::uintptr_t end = (first + prefix) & ~mask;
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
 }
 
 bool WritePrivateFile(const std::filesystem::path& path, std::span<const uint8_t> bytes) {

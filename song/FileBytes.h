@@ -17,6 +17,9 @@ struct FileBytes {
     std::unique_ptr<uint8_t[]> data;
     size_t size = 0;
     std::span<const uint8_t> bytes() const { return {data.get(), size}; }
+    // Gives back the memory of the first `prefix` bytes, which read as zeros
+    // afterwards. Only whole pages inside the buffer are given back.
+    void release(size_t prefix);
 };
 
 // The file's bytes, or nothing when it cannot be opened or read.

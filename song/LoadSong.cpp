@@ -12,8 +12,10 @@ std::optional<Song> LoadSong(const std::filesystem::path& path, std::string_view
     view.setTitleCaption("Loading ....");
 
     SmfResult result;
-    if (const std::optional<FileBytes> file = ReadFileBytes(path)) {
-        result = ReadSmf(file->bytes());
+    if (std::optional<FileBytes> file = ReadFileBytes(path)) {
+        // Tracks already decoded give their file bytes back, so a large song
+        // does not hold its file and its event tables in memory at once.
+        result = ReadSmf(file->bytes(), [&file](size_t done) { file->release(done); });
     } else {
         result.error = msg::kCannotRead;
     }  // the file's bytes are gone here; the song keeps only what it needs

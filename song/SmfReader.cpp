@@ -233,7 +233,7 @@ void TimeEvents(Song& song) {
 
 SmfResult Fail(std::string_view message) { return SmfResult{std::nullopt, std::string(message)}; }
 
-SmfResult Read(std::span<const uint8_t> bytes) {
+SmfResult Read(std::span<const uint8_t> bytes, const std::function<void(size_t)>& consumed) {
     const uint8_t* data = bytes.data();
     const size_t size = bytes.size();
     if (size < 14) return Fail(size >= 4 && std::memcmp(data, "MThd", 4) != 0 ? msg::kNotSmf : msg::kDamaged);
@@ -277,6 +277,7 @@ SmfResult Read(std::span<const uint8_t> bytes) {
         track.length = static_cast<uint32_t>(available);
         if (auto error = decoder.decode(data + start, data + start + available, song.tracks.size() == 1, track))
             return Fail(*error);
+        if (consumed) consumed(static_cast<size_t>(start + available));
     }
     song.trackCount = static_cast<uint32_t>(song.tracks.size());
     if (song.bodyBytes.capacity() > 2 * song.bodyBytes.size() + 4096) song.bodyBytes.shrink_to_fit();
@@ -303,9 +304,9 @@ SmfResult Read(std::span<const uint8_t> bytes) {
 
 }  // namespace
 
-SmfResult ReadSmf(std::span<const uint8_t> bytes) {
+SmfResult ReadSmf(std::span<const uint8_t> bytes, const std::function<void(size_t)>& consumed) {
     try {
-        return Read(bytes);
+        return Read(bytes, consumed);
     } catch (const std::bad_alloc&) {
         return Fail(msg::kOutOfMemory);
     }

@@ -16,6 +16,7 @@
 #include "song/Song.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -27,7 +28,10 @@ struct SmfResult {
     std::string error;         // the user-visible message otherwise (UTF-8)
 };
 
-SmfResult ReadSmf(std::span<const uint8_t> bytes);
+// `consumed`, when given, hears after each track how many leading bytes the
+// reader will not look at again, so that a loader can give their memory back
+// while a large song is still being read.
+SmfResult ReadSmf(std::span<const uint8_t> bytes, const std::function<void(size_t)>& consumed = {});
 
 // "6/8" for numerator 6 and exponent 3; the denominator in full decimal.
 std::string BeatLabelText(uint8_t numerator, uint8_t exponent);
