@@ -61,9 +61,7 @@ QImage MakeCharPic() {
         const int x0 = DigitCellLeft(d);
         for (int s = 0; s < 7; ++s) {
             const auto& r = kSegments[s];
-            const bool on = (kDigitSegments[d] >> s) & 1;
-            // Unlit segments stay faintly visible, as on real glass.
-            p.fillRect(x0 + r[0], r[1], r[2], r[3], on ? palette::kGlassInk : palette::kGlass.darker(105));
+            if ((kDigitSegments[d] >> s) & 1) p.fillRect(x0 + r[0], r[1], r[2], r[3], palette::kGlassInk);
         }
     }
     return img;
