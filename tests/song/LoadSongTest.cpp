@@ -3,6 +3,7 @@
 #include "Recorders.h"
 #include "SmfBuilder.h"
 #include "TempFolder.h"
+#include "song/SmfReader.h"
 #include "song/SongMessages.h"
 
 #include <sys/stat.h>
@@ -78,6 +79,33 @@ TEST_F(LoadSongTest, APipeOrAFolderIsNoSong) {
     EXPECT_FALSE(LoadSong(pipe, "pipe.mid", formatText, view, messages));  // returns at once, no writer needed
     EXPECT_FALSE(LoadSong(folder.path(), "x.mid", formatText, view, messages));
     EXPECT_THAT(messages.shown, ElementsAre(std::string(msg::kCannotRead), std::string(msg::kCannotRead)));
+}
+
+TEST_F(LoadSongTest, GivingBackDecodedTracksLeavesLaterTracksWhole) {
+    // Tracks spanning many pages, so the loader gives back memory between them.
+    Bytes first, second;
+    for (int i = 0; i < 20000; ++i) {
+        const Bytes e = {0, static_cast<uint8_t>(0x90 | (i % 16)), static_cast<uint8_t>(i % 128), 1};
+        first.insert(first.end(), e.begin(), e.end());
+        const Bytes f = {1, static_cast<uint8_t>(0x80 | (i % 16)), static_cast<uint8_t>((i * 7) % 128), 2};
+        second.insert(second.end(), f.begin(), f.end());
+    }
+    const Bytes file = Smf(1, 480, {first, second, TrackData({{0, SysEx({0x41, 0xF7})}})});
+    const auto path = folder.write("big.mid", file);
+    std::string formatText = "SMF Format ";
+    const std::optional<Song> loaded = LoadSong(path, "big.mid", formatText, view, messages);
+    const SmfResult direct = ReadSmf(file);
+    ASSERT_TRUE(loaded && direct.song);
+    ASSERT_EQ(loaded->tracks.size(), 3u);
+    for (size_t t = 0; t < 3; ++t) {
+        const auto& a = loaded->tracks[t].events;
+        const auto& b = direct.song->tracks[t].events;
+        ASSERT_EQ(a.size(), b.size());
+        for (size_t i = 0; i < a.size(); ++i)
+            ASSERT_TRUE(a[i].tick == b[i].tick && a[i].ms == b[i].ms && a[i].status == b[i].status &&
+                        a[i].data1 == b[i].data1 && a[i].data2 == b[i].data2) << "track " << t + 1 << " event " << i;
+    }
+    EXPECT_EQ(loaded->bodyBytes, direct.song->bodyBytes);
 }
 
 TEST_F(LoadSongTest, TheDemoSongIsWhatTheReadmePromises) {
