@@ -14,7 +14,9 @@
 #include "platform/ThreadTimer.h"
 #include "playback/Player.h"
 
+#include "app/CtlWnd.h"
 #include "app/Program.h"
+#include "app/QuitSignals.h"
 
 #include <QApplication>
 #include <QDir>
@@ -82,6 +84,7 @@ int main(int argc, char** argv) {
     velmora::Program program({midiOut, clock, timer});
     if (recordOutput) program.player().SetMidiOutPort(static_cast<int32_t>(midiOut.devices().size()) - 1);
     QObject::connect(&program, &velmora::Program::finished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    velmora::QuitSignals quitSignals([&program] { program.ctlWnd().close(); });
     program.Start(song.toStdString());
     return app.exec();
 }
