@@ -39,7 +39,7 @@ Spread SpreadOf(std::vector<double> v) {
 }
 
 // Lateness in ms of each tick against the deadline it was due at.
-void TimerRun(uint32_t periodMs, double seconds, bool loaded) {
+void TimerRun(uint32_t periodMs, double seconds, bool loaded, bool realtime) {
     std::atomic<bool> stopLoad{false};
     std::vector<std::thread> load;
     if (loaded) {
@@ -55,7 +55,7 @@ void TimerRun(uint32_t periodMs, double seconds, bool loaded) {
     std::vector<double> late;
     late.reserve(ticks);
     SteadyClock clock;
-    ThreadTimer timer;
+    ThreadTimer timer(ThreadTimer::Options{realtime, 20});
     std::mutex m;
     std::condition_variable cv;
     bool done = false;
@@ -164,9 +164,13 @@ void RenderFigures() {
 
 int main(int argc, char** argv) {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 3.0;
-    for (uint32_t period : {1u, 5u}) {
-        TimerRun(period, seconds, false);
-        TimerRun(period, seconds, true);
+    // Real-time priority first (granted to root or with an rtprio limit),
+    // then as an ordinary desktop user without it gets.
+    for (bool realtime : {true, false}) {
+        for (uint32_t period : {1u, 5u}) {
+            TimerRun(period, seconds, false, realtime);
+            TimerRun(period, seconds, true, realtime);
+        }
     }
     SoundFontFigures();
     QueueFigures();
