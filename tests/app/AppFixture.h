@@ -107,6 +107,21 @@ inline std::vector<uint8_t> TinySong() {
     return smf;
 }
 
+// A song that sends a GS reset at tick 0 and XG system on at tick 10.
+inline std::vector<uint8_t> GsThenXgSong() {
+    const std::vector<uint8_t> events = {
+        0x00, 0xF0, 0x0A, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7,
+        0x0A, 0xF0, 0x08, 0x43, 0x10, 0x4C, 0x00, 0x00, 0x7E, 0x00, 0xF7,
+        0x83, 0x60, 0xFF, 0x2F, 0x00,
+    };
+    const uint8_t header[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0,
+                              'M', 'T', 'r', 'k', 0, 0, 0, static_cast<uint8_t>(events.size())};
+    std::vector<uint8_t> smf;
+    for (uint8_t b : header) smf.push_back(b);
+    for (uint8_t b : events) smf.push_back(b);
+    return smf;
+}
+
 class ProgramTest : public testing::Test {
 protected:
     ProgramTest() {

@@ -5,13 +5,16 @@
 #include "app/CtlWnd.h"
 #include "control/EffectPage.h"
 #include "control/InstrumentMenu.h"
+#include "display/Artwork.h"
 #include "display/ControlPanel.h"
+#include "display/PictureBox.h"
 #include "display/InstrumentLabel.h"
 #include "display/KeyboardPage.h"
 #include "display/MainWnd.h"
 #include "playback/Player.h"
 
 #include <QAction>
+#include <QMenu>
 
 namespace velmora::test {
 namespace {
@@ -160,6 +163,47 @@ TEST_F(ProgramTest, ClosingTheControlWindowSilencesAndClosesThePort) {
     EXPECT_EQ(all.back().bytes, (Bytes{0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7}));
     const auto sent = ShortMessages(service.recorders[0]);
     EXPECT_NE(std::find(sent.begin(), sent.end(), Bytes{0x90, 60, 0}), sent.end());
+}
+
+TEST_F(ProgramTest, RightPressOnAnInstrumentLabelOpensThePopUpForItsChannel) {
+    program().Start("");
+    emit program().mainWnd().instrumentLabelRightPressed(2, QPoint(100, 100));
+    EXPECT_EQ(program().menuObj().trackNum()->text(), QStringLiteral("Track3 演奏楽器変更"));
+    EXPECT_TRUE(program().menuObj().gmMenu()->isVisible());
+    program().menuObj().gmMenu()->hide();
+}
+
+TEST_F(ProgramTest, InformationBoxFollowsTheChosenChannelThroughTheDrawingPass) {
+    program().Start(WriteFile("tiny.mid", TinySong()));
+    EffectPage& page = program().effectPage();
+    page.chooseInfoChannel(4);  // "Track 5"
+    ChannelState& ch = program().player().channels();
+    Store(ch.ctl(Controller::Reverb, 5), int16_t{77});
+    Store(ch.ctl(Controller::Chorus, 6), int16_t{55});  // another channel: not shown
+    program().mainWnd().DrawIntervalTick();
+    EXPECT_EQ(page.effectCap(0)->text(), QStringLiteral("77"));
+    EXPECT_EQ(page.effectCap(1)->text(), QStringLiteral("0"));
+}
+
+TEST_F(ProgramTest, MarksLightAfterGsThenXgAndGoGreyWithTheNextSong) {
+    program().Start(WriteFile("marks.mid", GsThenXgSong()));
+    timer.advance(30);
+    MainWnd& main = program().mainWnd();
+    main.DrawIntervalTick();  // sees the engine's request and starts OpenSMFProc
+    ASSERT_TRUE(main.OpenSMFProc->isActive());
+    main.OpenSMFProcTick();
+
+    PictureBox* marks = program().ctlWnd().CTLBase()->MIDIMark;
+    const QImage& lit = TheArtwork().marksLit;
+    auto cellLit = [&](int x) {
+        return marks->image().copy(x, 1, 21, 14) == lit.copy(x, 0, 21, 14).convertToFormat(marks->image().format());
+    };
+    EXPECT_TRUE(cellLit(0));   // GS
+    EXPECT_TRUE(cellLit(23));  // XG
+    EXPECT_FALSE(cellLit(46)); // GM was never sent
+
+    program().PlayPath(WriteFile("next.mid", TinySong()));
+    EXPECT_EQ(marks->image(), marks->ownImage());
 }
 
 }  // namespace
