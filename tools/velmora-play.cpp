@@ -16,6 +16,7 @@
 #include "playback/Player.h"
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -420,6 +421,7 @@ int RenderWav(const Options& o, RecordFile& record) {
     record.attach(&player, &clock);
     player.state().startTick.store(clock.nowMs());
 
+    const auto began = std::chrono::steady_clock::now();
     std::vector<int16_t> frames;
     uint64_t renderedTo = clock.nowMicros();
     auto renderUpToNow = [&]() {
@@ -456,7 +458,10 @@ int RenderWav(const Options& o, RecordFile& record) {
     }
     record.drain();
     if (!wav.finish()) Fail(wav.error());
-    std::printf("%s: %.1f s of audio\n", o.wavPath.c_str(), static_cast<double>(wav.framesWritten()) / synth->sampleRate());
+    const double audio = static_cast<double>(wav.framesWritten()) / synth->sampleRate();
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    std::printf("%s: %.1f s of audio in %.2f s (%.0fx real time)\n", o.wavPath.c_str(), audio, took,
+                took > 0 ? audio / took : 0.0);
     if (gInterrupted.load()) return 130;
     return status;
 }
