@@ -1,4 +1,4 @@
-// The hand-over queue and the reset recogniser on any bytes: the input is cut
+// The hand-over queue and the sysex recognisers on any bytes: the input is cut
 // into messages of the lengths it names; whatever goes in must come out
 // whole and in order, or be counted as dropped, and nothing reads outside
 // a message.
@@ -26,6 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 std::abort();
             }
             RecogniseModuleReset(bytes);
+            GsRhythmPartChannel(bytes);
             ++next;
         });
     };

@@ -60,6 +60,18 @@ ModuleReset RecogniseModuleReset(std::span<const uint8_t> b) {
     return ModuleReset::None;
 }
 
+int GsRhythmPartChannel(std::span<const uint8_t> b) {
+    // F0 41 dev 42 12 40 1x 15 vv sum F7: "use for rhythm part" of part x.
+    if (b.size() != 11 || b[0] != 0xF0 || b[1] != 0x41 || b[3] != 0x42 || b[4] != 0x12 || b[5] != 0x40 ||
+        (b[6] & 0xF0) != 0x10 || b[7] != 0x15 || b[10] != 0xF7 || b[8] > 2) {
+        return -1;
+    }
+    // Part blocks count 1..9 for channels 1..9, 0 for channel 10, then A..F.
+    const int block = b[6] & 0x0F;
+    if (block == 0) return 9;
+    return block <= 9 ? block - 1 : block;
+}
+
 std::unique_ptr<SynthCore> SynthCore::Create(const SynthConfig& config, std::string& error) {
     QuietFluidLog();
     std::unique_ptr<SynthCore> core(new SynthCore);
@@ -149,6 +161,17 @@ void SynthCore::applySysEx(std::span<const uint8_t> b) {
     case ModuleReset::Gs: setMode(BankMode::Gs); return;
     case ModuleReset::Xg: setMode(BankMode::Xg); return;
     case ModuleReset::None: break;
+    }
+    if (const int channel = GsRhythmPartChannel(b); channel >= 0) {
+        // Only a GS module answers it; the data byte is 0 (a normal part)
+        // or a drum map (1, 2).
+        if (bankMode() == BankMode::Gs) {
+            drum_[channel] = b[8] != 0;
+            fluid_synth_set_channel_type(synth_, channel, drum_[channel] ? CHANNEL_TYPE_DRUM : CHANNEL_TYPE_MELODIC);
+            fluid_synth_bank_select(synth_, channel, drum_[channel] ? kDrumBank : bankMsb_[channel]);
+            fluid_synth_program_change(synth_, channel, 0);
+        }
+        return;
     }
     // FluidSynth takes the body without F0 and F7 (tuning and the like).
     if (b.size() < 3 || b.front() != 0xF0 || b.back() != 0xF7) return;

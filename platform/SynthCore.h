@@ -46,7 +46,8 @@ std::string FindSoundFont(const std::string& configured);
 // three kinds of sound module do.
 enum class BankMode : uint8_t {
     Gm,  // bank select ignored
-    Gs,  // controller 0 is the bank, controller 32 ignored; channel 10 stays drums
+    Gs,  // controller 0 is the bank, controller 32 ignored; drum parts (channel 10,
+         // or as a rhythm-part message sets) ignore it
     Xg,  // controller 0 of 120 or more makes a drum channel, else controller 32 is the bank
 };
 
@@ -95,5 +96,9 @@ private:
 // Which reset a system exclusive message (F0 ... F7 whole) is, if any.
 enum class ModuleReset : uint8_t { None, Gm, Gs, Xg };
 ModuleReset RecogniseModuleReset(std::span<const uint8_t> bytes);
+
+// The channel (0..15) a GS "use for rhythm part" message sets, or -1 when the
+// message is not one.
+int GsRhythmPartChannel(std::span<const uint8_t> bytes);
 
 }  // namespace velmora

@@ -104,6 +104,12 @@ TEST(SynthCoreBanks, BankSelectFollowsTheMode) {
     EXPECT_EQ(bankAfter(0, {gm, {0xB0, 0, 8}, {0xC0, 4}}), 0) << "GM ignores bank select";
     EXPECT_EQ(bankAfter(0, {gs, {0xB0, 0, 8}, {0xB0, 32, 3}, {0xC0, 4}}), 8) << "GS: controller 0 is the bank";
     EXPECT_EQ(bankAfter(9, {gs, {0xB0 | 9, 0, 8}, {0xC0 | 9, 0}}), 128) << "GS: channel 10 stays drums";
+    // Channel 11 (part block A) made a drum part, then a normal part again.
+    const std::vector<uint8_t> rhythm11{0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x1A, 0x15, 0x02, 0x0F, 0xF7};
+    const std::vector<uint8_t> normal11{0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x1A, 0x15, 0x00, 0x11, 0xF7};
+    EXPECT_EQ(bankAfter(10, {gs, rhythm11, {0xCA, 0}}), 128) << "GS: a rhythm part plays drums";
+    EXPECT_EQ(bankAfter(10, {{0xBA, 0, 8}, {0xCA, 4}}), 128) << "GS: a rhythm part ignores bank select";
+    EXPECT_EQ(bankAfter(10, {normal11, {0xBA, 0, 8}, {0xCA, 4}}), 8) << "GS: back to a normal part";
     EXPECT_EQ(bankAfter(0, {xg, {0xB0, 0, 0}, {0xB0, 32, 8}, {0xC0, 4}}), 8) << "XG: controller 32 is the bank";
     EXPECT_EQ(bankAfter(1, {xg, {0xB1, 0, 127}, {0xC1, 0}}), 128) << "XG: bank 127 makes a drum channel";
     EXPECT_EQ(bankAfter(9, {xg, {0xB9, 0, 0}, {0xB9, 32, 0}, {0xC9, 0}}), 0) << "XG: bank 0 makes channel 10 melodic";
@@ -119,6 +125,22 @@ TEST(RecogniseModuleReset, IgnoresLookAlikes) {
               ModuleReset::None)
         << "a GS parameter, not the reset";
     EXPECT_EQ(RecogniseModuleReset(std::vector<uint8_t>{}), ModuleReset::None);
+}
+
+TEST(GsRhythmPartChannel, MapsPartBlocksToChannels) {
+    const auto msg = [](uint8_t block, uint8_t value) {
+        return std::vector<uint8_t>{0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, block, 0x15, value, 0x00, 0xF7};
+    };
+    EXPECT_EQ(GsRhythmPartChannel(msg(0x11, 2)), 0);
+    EXPECT_EQ(GsRhythmPartChannel(msg(0x19, 1)), 8);
+    EXPECT_EQ(GsRhythmPartChannel(msg(0x10, 0)), 9);
+    EXPECT_EQ(GsRhythmPartChannel(msg(0x1A, 2)), 10);
+    EXPECT_EQ(GsRhythmPartChannel(msg(0x1F, 2)), 15);
+    EXPECT_EQ(GsRhythmPartChannel(msg(0x1A, 3)), -1) << "no such map";
+    EXPECT_EQ(GsRhythmPartChannel(msg(0x2A, 2)), -1) << "not a part block";
+    auto cut = msg(0x1A, 2);
+    cut.pop_back();
+    EXPECT_EQ(GsRhythmPartChannel(cut), -1);
 }
 
 TEST(FramesBetween, StepsAddUpToTheWhole) {
