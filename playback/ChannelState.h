@@ -59,7 +59,8 @@ struct ChannelState {
     // Counts output resets. The reset may run on the sequencer thread, which
     // must not touch the display's twins or pictures: the display sees the
     // count move, clears the dial picture and sets its controller twins to
-    // the reset values, so a reset draws nothing new.
+    // the reset values, so a reset draws nothing new; the effect page shows
+    // "0" in its information labels and "64" in the last.
     Value32 resetCount{0};
 
     ChannelState();  // the start-up layout: parts enabled, pan 64, volume 100 in the raw table
