@@ -66,6 +66,10 @@ thread_local const ThreadTimer::Loop* tCurrentLoop = nullptr;
 
 void RunLoop(ThreadTimer::Loop& loop, ThreadTimer::Options options) {
     tCurrentLoop = &loop;
+    // start() is a few instructions from publishing; wait for it with normal
+    // priority still, so that a real-time spin can never hold off the thread
+    // that is to publish.
+    while (!loop.published.load(std::memory_order_acquire)) std::this_thread::yield();
     // The default timer slack (50 us) would make every wake-up late by that much.
     prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     if (options.realtime) {
@@ -74,7 +78,6 @@ void RunLoop(ThreadTimer::Loop& loop, ThreadTimer::Options options) {
         loop.realtime.store(pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0);
     }
 
-    loop.published.wait(false, std::memory_order_acquire);
     int64_t deadline = loop.firstDeadline;
     for (;;) {
         for (int64_t now = MonotonicNanos(); now < deadline && !loop.ending(); now = MonotonicNanos()) {
@@ -153,7 +156,6 @@ bool ThreadTimer::start(uint32_t periodMs, std::function<void()> tick) {
     // share of the loop is used after it.
     const std::shared_ptr<Loop> loop = loop_;
     loop->published.store(true, std::memory_order_release);
-    loop->published.notify_one();
     return true;
 }
 
