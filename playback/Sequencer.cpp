@@ -85,6 +85,7 @@ void Player::SequencerTick() {
     const uint32_t start = state_.startTick.load(std::memory_order_relaxed);
     const uint32_t elapsed = now - start;
     Store(panel_.elapsedSec, RoundedSeconds(elapsed));
+    Store(panel_.tempoUs, static_cast<int32_t>(song.tempo.tempoBeforeMs(elapsed)));
 
     if (song.songLengthMs < elapsed) {
         endOfSong(now);

@@ -70,6 +70,12 @@ uint32_t TempoMap::tempoAtMs(uint32_t ms) const {
     return (after - 1)->value;
 }
 
+uint32_t TempoMap::tempoBeforeMs(uint32_t ms) const {
+    const auto atOrAfter = std::lower_bound(entries_.begin(), entries_.end(), ms,
+                                            [](const TempoEntry& e, uint32_t t) { return e.time < t; });
+    return atOrAfter == entries_.begin() ? 0 : (atOrAfter - 1)->value;
+}
+
 TempoMap::Cursor::Cursor(const TempoMap& map)
     : map_(&map),
       divisor_(map.timeBase_ > 0 ? static_cast<uint64_t>(map.timeBase_) * 1000u : 1),

@@ -47,6 +47,9 @@ public:
     int32_t timeBase() const { return timeBase_; }
     // Tempo in force at a song time, for the display.
     uint32_t tempoAtMs(uint32_t ms) const;
+    // Tempo of the last change that lies strictly before a song time, as the
+    // status row shows it; 0 at time 0, before any change has passed.
+    uint32_t tempoBeforeMs(uint32_t ms) const;
 
     // Walks forward through the map for ticks that never decrease, as the
     // reader meets them in one track; gives exactly TickToMs. Entries may be

@@ -143,6 +143,11 @@ public:
         lastMs_ = std::max(lastMs_, ms);
         return *this;
     }
+    // A tempo change at a tick of the 480-per-quarter map (changes in tick order).
+    SongBuilder& tempo(uint32_t tick, uint32_t microsecondsPerQuarter) {
+        tempos_.push_back({tick, microsecondsPerQuarter});
+        return *this;
+    }
     SongBuilder& length(uint32_t ms) {
         length_ = ms;
         return *this;
@@ -152,6 +157,7 @@ public:
         s->smfFormat = 1;
         s->timeBase = 480;
         s->tempo = TempoMap(480);
+        for (const auto& [tick, us] : tempos_) s->tempo.append(tick, us);
         s->trackCount = static_cast<uint32_t>(s->tracks.size());
         s->songLengthMs = length_ ? length_ : lastMs_;
         s->lengthSec = (s->songLengthMs + 500) / 1000;
@@ -161,6 +167,7 @@ public:
 
 private:
     Song song_;
+    std::vector<std::pair<uint32_t, uint32_t>> tempos_;
     uint32_t lastMs_ = 0;
     uint32_t length_ = 0;
 };

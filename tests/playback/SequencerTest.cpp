@@ -20,6 +20,20 @@ TEST_F(EngineTest, TracksAreServedInOrderAndEachEventOnce) {
                                                           "81 40 00"}));
 }
 
+TEST_F(EngineTest, TickPublishesTheTempoOfTheLastChangeAlreadyPassed) {
+    SongBuilder b;
+    b.tempo(960, 600000).at(3000, 0x90, 60, 100);  // tick 960 is 1000 ms at 120 per minute
+    play(b);
+    run(5);
+    EXPECT_EQ(Load(player().panel().tempoUs), 0) << "at song time 0 no change lies before now";
+    run(500);
+    EXPECT_EQ(Load(player().panel().tempoUs), 500000);
+    run(500);
+    EXPECT_EQ(Load(player().panel().tempoUs), 500000) << "a change exactly at now has not passed yet";
+    run(10);
+    EXPECT_EQ(Load(player().panel().tempoUs), 600000);
+}
+
 TEST_F(EngineTest, EventIsSentAtTheFirstTickAtOrAfterItsTime) {
     SongBuilder b;
     b.at(0, 0x90, 60, 100).at(12, 0x80, 60, 0);

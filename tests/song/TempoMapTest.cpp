@@ -72,6 +72,9 @@ TEST(TempoMap, KeepsChangesInTickOrderWithTimes) {
     EXPECT_EQ(map.tempoAtMs(999), 500000u);
     EXPECT_EQ(map.tempoAtMs(1000), 250000u);
     EXPECT_EQ(map.tempoAtMs(60000), 1000000u);
+    EXPECT_EQ(map.tempoBeforeMs(0), 0u) << "nothing lies before the start";
+    EXPECT_EQ(map.tempoBeforeMs(1000), 500000u) << "a change at exactly now has not passed";
+    EXPECT_EQ(map.tempoBeforeMs(1001), 250000u);
 }
 
 TEST(TempoMap, ExtremesSaturateInsteadOfWrapping) {
