@@ -117,7 +117,9 @@ SynthDevice::SynthDevice(SynthConfig config) : config_(std::move(config)) {
 }
 
 SynthDevice::~SynthDevice() {
-    if (loading_.valid()) loading_.wait();
+    // A load that never started (no preload, never opened) stays undone;
+    // one running in the background is waited for, since it uses this object.
+    if (loading_.valid() && config_.preload) loading_.wait();
 }
 
 SynthCore* SynthDevice::core() {

@@ -157,6 +157,21 @@ TEST(SystemMidiOut, WithoutAnAudioDriverThePortStillPlaysIntoNothing) {
     EXPECT_EQ(service.synth().core()->bankMode(), BankMode::Gm) << "the last message was applied";
 }
 
+TEST(SystemMidiOut, WithoutPreloadTheSoundFontLoadsAtTheFirstOpenOnly) {
+    if (!HaveSoundFont()) GTEST_SKIP() << "no General MIDI SoundFont installed";
+    MidiOutConfig config = WithoutAlsa();
+    config.synth.preload = false;
+    {
+        SystemMidiOut unused(config);  // made and dropped: nothing is loaded
+        EXPECT_EQ(unused.synth().loadSeconds(), 0.0);
+    }
+    SystemMidiOut service(config);
+    auto port = service.open(-1, [](PortNotice) {});
+    ASSERT_TRUE(port) << service.lastError();
+    EXPECT_GT(service.synth().loadSeconds(), 0.0);
+    EXPECT_GE(service.synth().firstOpenWaitSeconds(), service.synth().loadSeconds());
+}
+
 TEST(SystemMidiOut, AMissingSoundFontFailsTheOpenWithAReason) {
     SystemMidiOut service(WithoutAlsa("/nonexistent/none.sf2"));
     EXPECT_EQ(service.open(-1, [](PortNotice) {}), nullptr);
