@@ -6,13 +6,17 @@
 // the song plays on (silently) and the synthesizer's state stays right.
 //
 // Loading the SoundFont takes a while, so it starts on a worker thread when
-// the device is made; the first open waits only for what is left.
+// the device is made (unless SynthConfig::preload is off); the first open
+// waits only for what is left.
 //
 // Threads: construction, open() and the port's destruction on the UI thread.
 // The open port's send(), sendLong() and reset() are called on the sequencer
 // and UI threads; they only queue the message (no lock, no allocation). The
 // audio thread takes the queue before each block it renders and is the only
-// thread that touches the synthesizer while the port is open.
+// thread that touches the synthesizer while the port is open. The queue holds
+// 4096 slots (a short message takes one, a long one one per 48 bytes); the
+// audio thread empties it every few milliseconds, and what finds it full is
+// dropped, never waited for.
 
 #include "platform/MidiOutDevice.h"
 #include "platform/SynthCore.h"
