@@ -6,8 +6,6 @@
 // in-memory recorder instead of the synthesizer (for measuring the program
 // without the cost of rendering audio).
 
-// The platform headers come before Qt's: Qt defines `slots` as a macro,
-// and the message queue has a member of that name.
 #include "platform/RecordingMidiOut.h"
 #include "platform/SteadyClock.h"
 #include "platform/SystemMidiOut.h"

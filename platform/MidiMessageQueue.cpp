@@ -45,7 +45,7 @@ bool MidiMessageQueue::push(MidiMessageKind kind, std::span<const uint8_t> bytes
 
     Slot& first = slots_[pos & mask_];
     first.length = static_cast<uint32_t>(bytes.size());
-    first.slots = static_cast<uint32_t>(count);
+    first.slotCount = static_cast<uint32_t>(count);
     first.kind = kind;
     for (uint64_t j = 0; j < count; ++j) {
         const size_t offset = j * kSlotBytes;
@@ -63,12 +63,12 @@ bool MidiMessageQueue::front(MidiMessageKind& kind, std::span<const uint8_t>& by
     const Slot& first = slots_[dequeue_ & mask_];
     if (first.seq.load(std::memory_order_acquire) != dequeue_ + 1) return false;
     kind = first.kind;
-    if (first.slots == 1) {
+    if (first.slotCount == 1) {
         bytes = {first.data, first.length};
         return true;
     }
     size_t copied = 0;
-    for (uint64_t j = 0; j < first.slots; ++j) {
+    for (uint64_t j = 0; j < first.slotCount; ++j) {
         const size_t n = std::min<size_t>(kSlotBytes, first.length - copied);
         std::memcpy(scratch_.get() + copied, slots_[(dequeue_ + j) & mask_].data, n);
         copied += n;
@@ -78,7 +78,7 @@ bool MidiMessageQueue::front(MidiMessageKind& kind, std::span<const uint8_t>& by
 }
 
 void MidiMessageQueue::popFront() {
-    const uint64_t count = slots_[dequeue_ & mask_].slots;
+    const uint64_t count = slots_[dequeue_ & mask_].slotCount;
     const uint64_t ring = mask_ + 1;
     for (uint64_t j = 0; j < count; ++j) slots_[(dequeue_ + j) & mask_].seq.store(dequeue_ + j + ring, std::memory_order_release);
     dequeue_ += count;

@@ -51,7 +51,7 @@ private:
     struct Slot {
         std::atomic<uint64_t> seq;  // position + 1 when filled, position when free
         uint32_t length;            // first slot of a message: its byte count
-        uint32_t slots;             // first slot: how many slots it takes
+        uint32_t slotCount;         // first slot: how many slots it takes
         MidiMessageKind kind;
         uint8_t data[kSlotBytes];
     };

@@ -39,7 +39,9 @@ TEST(RealTimer, PlaysWhileTheUiThreadWorks) {
     }
     b.sysex(20, {0x7E, 0x7F, 0x09, 0x01, 0xF7});
     b.sysex(30, {0x41, 0x10, 0x45, 0x12, 0x10, 0x00, 0x00, 'H', 'i', 0x00, 0xF7});
-    b.length(150);
+    // A long quiet tail, so the UI side surely sees the song running even
+    // when every core is busy; the locate below skips most of it.
+    b.length(3000);
     player.StartLoadedSong(b.build(), "SMF Format 1");
     Store(player.live().panOffset, 140);
 
@@ -55,7 +57,7 @@ TEST(RealTimer, PlaysWhileTheUiThreadWorks) {
     }));
     player.PauseSong();
     EXPECT_EQ(Load(player.channels().noteMatrix[1][40]), 0);
-    player.LocateTo(100);
+    player.LocateTo(2950);
     player.PlaySong();
     // With no play list the song stops at its end.
     ASSERT_TRUE(Eventually([&] { return !timer.running() && Load(player.state().stopped) == -1; }));
