@@ -308,14 +308,14 @@ void ShowProgress(const Player& player, TerminalView& view, bool tty) {
     view.progressShown = true;
 }
 
-int32_t PortNumber(const std::string& spec, SystemMidiOut& system) {
-    if (spec.empty() || spec == kMidiMapperName) return -1;
+int32_t PortNumber(const std::string& wanted, SystemMidiOut& system) {
+    if (wanted.empty() || wanted == kMidiMapperName) return -1;
     const std::vector<MidiOutDeviceInfo> list = system.devices();
     long long n = 0;
-    if (ParseNumber(spec, -1, static_cast<long long>(list.size()) - 1, n)) return static_cast<int32_t>(n);
+    if (ParseNumber(wanted, -1, static_cast<long long>(list.size()) - 1, n)) return static_cast<int32_t>(n);
     for (size_t i = 0; i < list.size(); ++i)
-        if (list[i].name == spec) return static_cast<int32_t>(i);
-    Fail("no such port: " + spec + " (see --list-ports)");
+        if (list[i].name == wanted) return static_cast<int32_t>(i);
+    Fail("no such port: " + wanted + " (see --list-ports)");
 }
 
 // Plays the files in real time. Returns the exit status.
