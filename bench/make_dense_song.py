@@ -6,48 +6,30 @@ every channel (the drum channel too), with modulation, expression, pan and
 pitch bend moving all the time, so that every drawing step has work on
 every pass. Usage: make_dense_song.py OUT.mid [SECONDS]
 """
-import struct
+import os
 import sys
 
-
-def vlq(n):
-    out = [n & 0x7F]
-    n >>= 7
-    while n:
-        out.append(0x80 | (n & 0x7F))
-        n >>= 7
-    return bytes(reversed(out))
-
-
-def track(events):
-    """events: (tick, bytes) in any order; returns an MTrk chunk."""
-    events.sort(key=lambda e: e[0])
-    data = bytearray()
-    last = 0
-    for tick, msg in events:
-        data += vlq(tick - last) + msg
-        last = tick
-    data += vlq(0) + b"\xFF\x2F\x00"
-    return b"MTrk" + struct.pack(">I", len(data)) + bytes(data)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts"))
+from smf_writer import meta, smf, sysex, tempo, track_from_ticks  # noqa: E402
 
 
 def main():
     out = sys.argv[1]
     seconds = int(sys.argv[2]) if len(sys.argv) > 2 else 120
     tpq = 480
-    tempo = 500000  # 120 BPM: 960 ticks a second
-    ticks_per_ms = tpq * 1000 / tempo
+    us_per_quarter = 500000  # 120 BPM: 960 ticks a second
+    ticks_per_ms = tpq * 1000 / us_per_quarter
     end = int(seconds * 1000 * ticks_per_ms)
 
     conductor = [
-        (0, b"\xFF\x03" + vlq(len(b"Dense display test")) + b"Dense display test"),
-        (0, b"\xFF\x51\x03" + struct.pack(">I", tempo)[1:]),
-        (0, b"\xFF\x58\x04\x04\x02\x18\x08"),
+        (0, meta(0x03, b"Dense display test")),
+        (0, tempo(us_per_quarter)),
+        (0, meta(0x58, bytes([4, 2, 24, 8]))),
         # GS reset, then XG on: both marks light.
-        (0, b"\xF0\x0A\x41\x10\x42\x12\x40\x00\x7F\x00\x41\xF7"),
-        (10, b"\xF0\x08\x43\x10\x4C\x00\x00\x7E\x00\xF7"),
+        (0, sysex(bytes([0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7]))),
+        (10, sysex(bytes([0x43, 0x10, 0x4C, 0x00, 0x00, 0x7E, 0x00, 0xF7]))),
     ]
-    tracks = [track(conductor)]
+    tracks = [track_from_ticks(conductor)]
     step = int(60 * ticks_per_ms)
     for ch in range(16):
         ev = [
@@ -71,11 +53,10 @@ def main():
             ev.append((t, bytes([0xE0 | ch, bend & 0x7F, bend >> 7])))
             k += 1
             t += step
-        tracks.append(track(ev))
+        tracks.append(track_from_ticks(ev))
 
-    header = b"MThd" + struct.pack(">IHHH", 6, 1, len(tracks), tpq)
     with open(out, "wb") as f:
-        f.write(header + b"".join(tracks))
+        f.write(smf(1, tpq, tracks))
 
 
 if __name__ == "__main__":

@@ -8,20 +8,12 @@ melody (piano), strings pad, fingered bass, harp arpeggios and drums. Note-offs
 are note-ons of velocity 0 in running status, as most sequencers write them.
 """
 import os
-import struct
+
+from smf_writer import meta, smf, sysex, tempo, track_chunk, vlq
 
 TPQ = 480
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.join(HERE, "..", "data", "demo.mid")
-
-
-def vlq(n):
-    out = [n & 0x7F]
-    n >>= 7
-    while n:
-        out.append(0x80 | (n & 0x7F))
-        n >>= 7
-    return bytes(reversed(out))
 
 
 class Track:
@@ -33,7 +25,7 @@ class Track:
         self.events.append((int(tick), len(self.events), bytes(data)))
 
     def meta(self, tick, kind, body):
-        self.add(tick, bytes([0xFF, kind]) + vlq(len(body)) + body)
+        self.add(tick, meta(kind, body))
 
     def note(self, channel, start, length, key, velocity):
         self.add(start, [0x90 | channel, key, velocity])
@@ -42,7 +34,7 @@ class Track:
         self.events.append((int(start + length), -1, bytes([0x90 | channel, key, 0])))
 
     def encode(self):
-        out, last, running = b"", 0, None
+        out, last, running = bytearray(), 0, None
         for tick, _, data in sorted(self.events, key=lambda e: (e[0], e[1] >= 0, e[1])):
             out += vlq(tick - last)
             last = tick
@@ -51,8 +43,7 @@ class Track:
             else:
                 out += data
             running = data[0] if data[0] < 0xF0 else None
-        out += vlq(0) + b"\xFF\x2F\x00"
-        return b"MTrk" + struct.pack(">I", len(out)) + out
+        return track_chunk(out)
 
 
 BAR = 4 * TPQ
@@ -98,14 +89,14 @@ def build():
     conductor = Track("Velmora Demo")
     conductor.meta(0, 0x02, b"(c) the Velmora authors")
     gs_reset = bytes([0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7])
-    conductor.add(0, b"\xF0" + vlq(len(gs_reset)) + gs_reset)
+    conductor.add(0, sysex(gs_reset))
     conductor.meta(0, 0x58, bytes([4, 2, 24, 8]))
-    conductor.meta(0, 0x51, (600000).to_bytes(3, "big"))             # 100 per minute
+    conductor.add(0, tempo(600000))                           # 100 per minute
     b_start = len(INTRO) + len(SECTION_A)
-    conductor.meta(bar_start(b_start), 0x51, (576923).to_bytes(3, "big"))  # 104 for the lift
+    conductor.add(bar_start(b_start), tempo(576923))          # 104 for the lift
     last = len(CHORDS) - 2
     for beat, bpm in enumerate([100, 97, 94, 91, 88, 85, 82, 78]):     # slowing down to the end
-        conductor.meta(bar_start(last) + beat * TPQ, 0x51, (60000000 // bpm).to_bytes(3, "big"))
+        conductor.add(bar_start(last) + beat * TPQ, tempo(60000000 // bpm))
 
     piano, pad, bass, harp, drums = (Track(n) for n in ("Piano", "Strings", "Bass", "Harp", "Drums"))
     setup = [(piano, 0, 0, 100, 64, 40), (pad, 1, 48, 78, 40, 60), (bass, 2, 33, 100, 64, 20),
@@ -167,8 +158,7 @@ def build():
         drums.note(9, t + 3 * TPQ, TPQ // 2, SNARE, 100)
 
     tracks = [conductor, piano, pad, bass, harp, drums]
-    header = b"MThd" + struct.pack(">IHHH", 6, 1, len(tracks), TPQ)
-    return header + b"".join(t.encode() for t in tracks)
+    return smf(1, TPQ, [t.encode() for t in tracks])
 
 
 if __name__ == "__main__":

@@ -11,43 +11,13 @@ import struct
 import subprocess
 import sys
 
+from smf_writer import header, meta, smf, sysex, tempo, track_from_deltas as track
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.join(HERE, "..", "tests", "fixtures", "song")
 # Every golden dump also answers these conversions.
 QUERIES = ["--tick-to-ms", "0", "--tick-to-ms", "480", "--tick-to-ms", "1440",
            "--ms-to-tick", "500", "--ms-to-tick", "1250"]
-
-
-def vlq(n):
-    out = [n & 0x7F]
-    n >>= 7
-    while n:
-        out.append(0x80 | (n & 0x7F))
-        n >>= 7
-    return bytes(reversed(out))
-
-
-def meta(kind, body):
-    return bytes([0xFF, kind]) + vlq(len(body)) + body
-
-
-def tempo(us):
-    return meta(0x51, us.to_bytes(3, "big"))
-
-
-def sysex(body):
-    return b"\xF0" + vlq(len(body)) + body
-
-
-def track(events):
-    """events: (delta, raw event bytes); an end of track is added."""
-    data = b"".join(vlq(d) + e for d, e in events) + b"\x00" + meta(0x2F, b"")
-    return b"MTrk" + struct.pack(">I", len(data)) + data
-
-
-def smf(fmt, division, tracks, announced=None):
-    n = len(tracks) if announced is None else announced
-    return b"MThd" + struct.pack(">IHHH", 6, fmt, n, division) + b"".join(tracks)
 
 
 GS_RESET = bytes([0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7])
@@ -141,7 +111,7 @@ def truncated():
 
 def unknown_chunk():
     # A chunk of another kind before the track is skipped.
-    return (b"MThd" + struct.pack(">IHHH", 6, 0, 1, 480) + b"XFIH" + struct.pack(">I", 3) + b"abc"
+    return (header(0, 1, 480) + b"XFIH" + struct.pack(">I", 3) + b"abc"
             + track([(0, bytes([0x90, 60, 100])), (480, bytes([0x80, 60, 0]))]))
 
 
