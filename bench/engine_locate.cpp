@@ -3,40 +3,13 @@
 // Usage: bench_engine_locate [events, default 1000000]
 
 #include "engine_song.h"
-#include "platform/ManualClock.h"
-#include "playback/Player.h"
+#include "playback/SilentPlayer.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
 using namespace velmora;
-
-namespace {
-
-class NullService final : public MidiOutService {
-public:
-    std::vector<MidiOutDeviceInfo> devices() const override { return {{"null"}}; }
-    std::unique_ptr<MidiOutPort> open(int, std::function<void(PortNotice)> notice) override {
-        struct Null final : MidiOutPort {
-            void send(uint8_t, uint8_t, uint8_t) override { ++sent; }
-            void sendLong(std::span<const uint8_t>) override {}
-            void reset() override {}
-            uint64_t sent = 0;
-        };
-        notice(PortNotice::Opened);
-        return std::make_unique<Null>();
-    }
-};
-struct NoLoader final : SongLoader {
-    std::unique_ptr<Song> LoadSong(const std::string&, const std::string&, std::string&, SongView&) override { return nullptr; }
-    std::string UnwrapRmi(const std::string&, std::string&) override { return {}; }
-};
-struct NoMessages final : MessageSink {
-    void showError(const std::string&) override {}
-};
-
-}  // namespace
 
 int main(int argc, char** argv) {
     const uint32_t events = argc > 1 ? static_cast<uint32_t>(std::atoi(argv[1])) : 1000000;
@@ -46,17 +19,10 @@ int main(int argc, char** argv) {
     const uint32_t total = song->eventCount();
     const uint32_t middle = song->songLengthMs / 2;
 
-    ManualClock clock(1000);
-    ManualTimer timer(clock);
-    NullService service;
-    NoMessages messages;
-    PlayerView view;
-    NoLoader loader;
-    PlayerDeps deps(service, clock, timer, messages, view, loader);
-    deps.noticeLimit = std::chrono::milliseconds(0);  // these ports send no close notice
-    Player player(std::move(deps));
+    SilentPlayer rig;
+    Player& player = rig.player;
     player.StartLoadedSong(std::move(song), "SMF Format 1");
-    timer.advance(5);
+    rig.timer.advance(5);
 
     double best = 1e9, sum = 0;
     const int runs = 10;

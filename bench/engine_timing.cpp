@@ -8,6 +8,7 @@
 #include "platform/SteadyClock.h"
 #include "platform/ThreadTimer.h"
 #include "playback/Player.h"
+#include "playback/SilentPlayer.h"
 
 #include <algorithm>
 #include <atomic>
@@ -74,10 +75,6 @@ public:
     MidiOutPort& port_;
 };
 
-struct NoLoader final : SongLoader {
-    std::unique_ptr<Song> LoadSong(const std::string&, const std::string&, std::string&, SongView&) override { return nullptr; }
-    std::string UnwrapRmi(const std::string&, std::string&) override { return {}; }
-};
 struct NoMessages final : MessageSink {
     void showError(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
 };
@@ -115,7 +112,7 @@ void Run(uint32_t periodMs, bool busy, uint32_t seconds) {
     OnePortService service(port);
     NoMessages messages;
     PlayerView view;
-    NoLoader loader;
+    NoSongLoader loader;
     PlayerDeps deps(service, clock, timer, messages, view, loader);
     deps.noticeLimit = std::chrono::milliseconds(0);  // these ports send no close notice
     EngineSettings settings;

@@ -6,9 +6,7 @@
 // Input: records of 4 bytes per event: delta ms, status, data 1, data 2.
 // Status 0xF0 takes a body of data 2 bytes from the input that follows.
 
-#include "platform/ManualClock.h"
-#include "platform/RecordingMidiOut.h"
-#include "playback/Player.h"
+#include "playback/SilentPlayer.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,22 +15,6 @@
 namespace {
 
 using namespace velmora;
-
-class NullService final : public MidiOutService {
-public:
-    std::vector<MidiOutDeviceInfo> devices() const override { return {{"null"}}; }
-    std::unique_ptr<MidiOutPort> open(int, std::function<void(PortNotice)> notice) override {
-        notice(PortNotice::Opened);
-        return std::make_unique<NullMidiOut>();
-    }
-};
-struct NoLoader final : SongLoader {
-    std::unique_ptr<Song> LoadSong(const std::string&, const std::string&, std::string&, SongView&) override { return nullptr; }
-    std::string UnwrapRmi(const std::string&, std::string&) override { return {}; }
-};
-struct NoMessages final : MessageSink {
-    void showError(const std::string&) override {}
-};
 
 std::unique_ptr<Song> SongFrom(std::span<const uint8_t> in) {
     auto song = std::make_unique<Song>();
@@ -73,15 +55,9 @@ std::unique_ptr<Song> SongFrom(std::span<const uint8_t> in) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    ManualClock clock(1000);
-    ManualTimer timer(clock);
-    NullService service;
-    NoMessages messages;
-    PlayerView view;
-    NoLoader loader;
-    PlayerDeps deps(service, clock, timer, messages, view, loader);
-    deps.noticeLimit = std::chrono::milliseconds(0);  // these ports send no close notice
-    Player player(std::move(deps));
+    SilentPlayer rig;
+    Player& player = rig.player;
+    ManualTimer& timer = rig.timer;
     std::unique_ptr<Song> song = SongFrom(std::span<const uint8_t>(data, size));
     const uint32_t length = song->songLengthMs;
     player.StartLoadedSong(std::move(song), "SMF Format 1");
