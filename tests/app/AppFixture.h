@@ -8,6 +8,8 @@
 
 #include "app/Program.h"
 #include "app/RecordingMessageSink.h"
+#include "tests/support/QtTestApp.h"
+#include "tests/support/RecorderPort.h"
 
 #include <QApplication>
 
@@ -15,7 +17,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -25,37 +26,6 @@
 #include <unistd.h>
 
 namespace velmora::test {
-
-inline QApplication& QtApp() {
-    static int argc = 1;
-    static char name[] = "velmora-app-test";
-    static char* argv[] = {name, nullptr};
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    // Never destroyed: Qt's own statics go first at exit, and a QApplication
-    // torn down after them crashes the test program on its way out.
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
-
-// Hands every message on to a recorder the test keeps; says Closed when it goes.
-class ForwardingPort final : public MidiOutPort {
-public:
-    ForwardingPort(RecordingMidiOut& to, std::function<void(PortNotice)> notice)
-        : to_(to), notice_(std::move(notice)) {}
-    ~ForwardingPort() override {
-        if (notice_) notice_(PortNotice::Closed);
-    }
-    void send(uint8_t s, uint8_t d1, uint8_t d2) override { to_.send(s, d1, d2); }
-    void sendLong(std::span<const uint8_t> bytes) override {
-        to_.sendLong(bytes);
-        if (notice_) notice_(PortNotice::LongDone);
-    }
-    void reset() override { to_.reset(); }
-
-private:
-    RecordingMidiOut& to_;
-    std::function<void(PortNotice)> notice_;
-};
 
 // Device 0 ("Recorder A", also the mapper's route) and device 1 ("Recorder B").
 class RecordingService final : public MidiOutService {
@@ -67,7 +37,7 @@ public:
         if (device > 1) return nullptr;
         ++opens[static_cast<size_t>(device)];
         notice(PortNotice::Opened);
-        return std::make_unique<ForwardingPort>(recorders[static_cast<size_t>(device)], std::move(notice));
+        return std::make_unique<RecorderPort>(recorders[static_cast<size_t>(device)], std::move(notice));
     }
     std::array<RecordingMidiOut, 2> recorders;
     std::array<int, 2> opens{};
@@ -80,6 +50,18 @@ inline std::vector<std::vector<uint8_t>> ShortMessages(const RecordingMidiOut& r
     for (const RecordedMessage& m : r.messages())
         if (m.kind == MidiMessageKind::Short) out.push_back(m.bytes);
     return out;
+}
+
+// A format-0 file of one track of 480 ticks to the quarter around the
+// given events (fewer than 256 bytes, end of track included).
+inline std::vector<uint8_t> OneTrackSong(const std::vector<uint8_t>& events) {
+    const uint8_t header[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0,
+                              'M', 'T', 'r', 'k', 0, 0, 0, static_cast<uint8_t>(events.size())};
+    std::vector<uint8_t> smf;
+    smf.reserve(sizeof header + events.size());
+    for (uint8_t b : header) smf.push_back(b);
+    for (uint8_t b : events) smf.push_back(b);
+    return smf;
 }
 
 // A format-0 song: program 0 and a held note 60 on channel 1, then three
@@ -98,13 +80,7 @@ inline std::vector<uint8_t> TinySong() {
         0x00, 0x83, 55, 0,
         0x87, 0x40, 0xFF, 0x2F, 0x00,                // end at tick 1440
     };
-    const uint8_t header[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0,
-                              'M', 'T', 'r', 'k', 0, 0, 0, static_cast<uint8_t>(events.size())};
-    std::vector<uint8_t> smf;
-    smf.reserve(sizeof header + events.size());
-    for (uint8_t b : header) smf.push_back(b);
-    for (uint8_t b : events) smf.push_back(b);
-    return smf;
+    return OneTrackSong(events);
 }
 
 // A song that sends a GS reset at tick 0 and XG system on at tick 10.
@@ -114,12 +90,7 @@ inline std::vector<uint8_t> GsThenXgSong() {
         0x0A, 0xF0, 0x08, 0x43, 0x10, 0x4C, 0x00, 0x00, 0x7E, 0x00, 0xF7,
         0x83, 0x60, 0xFF, 0x2F, 0x00,
     };
-    const uint8_t header[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0,
-                              'M', 'T', 'r', 'k', 0, 0, 0, static_cast<uint8_t>(events.size())};
-    std::vector<uint8_t> smf;
-    for (uint8_t b : header) smf.push_back(b);
-    for (uint8_t b : events) smf.push_back(b);
-    return smf;
+    return OneTrackSong(events);
 }
 
 class ProgramTest : public testing::Test {

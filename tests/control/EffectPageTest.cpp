@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "QtTestApp.h"
+#include "tests/support/QtTestApp.h"
 #include "control/EffectKnob.h"
 #include "control/KnobPositions.h"
 

@@ -9,7 +9,7 @@
 #include <tuple>
 #include <vector>
 
-#include "QtTestApp.h"
+#include "tests/support/QtTestApp.h"
 
 namespace velmora {
 namespace {

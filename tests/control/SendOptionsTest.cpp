@@ -7,7 +7,7 @@
 
 #include <optional>
 
-#include "QtTestApp.h"
+#include "tests/support/QtTestApp.h"
 
 namespace velmora {
 namespace {

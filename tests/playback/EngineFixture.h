@@ -6,6 +6,7 @@
 #include "platform/ManualClock.h"
 #include "platform/RecordingMidiOut.h"
 #include "playback/Player.h"
+#include "tests/support/RecorderPort.h"
 
 #include <gtest/gtest.h>
 
@@ -36,26 +37,6 @@ inline std::string Hex(const std::vector<uint8_t>& bytes) {
     }
     return s;
 }
-
-// A port onto one of the service's recorders that says it is closed when it goes.
-class RecorderPort final : public MidiOutPort {
-public:
-    RecorderPort(RecordingMidiOut& recorder, std::function<void(PortNotice)> notice)
-        : recorder_(recorder), notice_(std::move(notice)) {}
-    ~RecorderPort() override {
-        if (notice_) notice_(PortNotice::Closed);
-    }
-    void send(uint8_t status, uint8_t data1, uint8_t data2) override { recorder_.send(status, data1, data2); }
-    void sendLong(std::span<const uint8_t> bytes) override {
-        recorder_.sendLong(bytes);
-        if (notice_) notice_(PortNotice::LongDone);
-    }
-    void reset() override { recorder_.reset(); }
-
-private:
-    RecordingMidiOut& recorder_;
-    std::function<void(PortNotice)> notice_;
-};
 
 // Two recording devices, each with a recorder of its own ("MIDI Mapper" is
 // the first); device 1 never answers its open when `silent` is set.
