@@ -11,6 +11,8 @@ struct EqCase {
     int gain;
 };
 
+void PrintTo(const EqCase& c, std::ostream* os) { *os << "top " << c.top << ", gain " << c.gain; }
+
 class EqGainFromTopTest : public testing::TestWithParam<EqCase> {};
 
 TEST_P(EqGainFromTopTest, ReadsTheGain) { EXPECT_EQ(EqGainFromTop(GetParam().top), GetParam().gain); }
@@ -44,6 +46,10 @@ struct EffectCase {
     int value;
     const char* caption;
 };
+
+// The caption is left out: its leading blank is the point of some cases and
+// reads as nothing in a test listing.
+void PrintTo(const EffectCase& c, std::ostream* os) { *os << "left " << c.left << ", value " << c.value; }
 
 class EffectValueFromLeftTest : public testing::TestWithParam<EffectCase> {};
 

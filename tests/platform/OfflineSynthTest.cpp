@@ -63,6 +63,9 @@ struct ResetCase {
     BankMode mode;
 };
 
+// The reset's own name rather than its bytes, in test listings.
+void PrintTo(const ResetCase& c, std::ostream* os) { *os << c.name; }
+
 class ModuleResets : public OfflineSynthTest, public testing::WithParamInterface<ResetCase> {};
 
 TEST_P(ModuleResets, SwitchTheBankMode) {

@@ -234,6 +234,8 @@ struct TitleCase {
     std::string title;
 };
 
+void PrintTo(const TitleCase& c, std::ostream* os) { *os << c.name << ": " << HexDump(c.file); }
+
 class Titles : public testing::TestWithParam<TitleCase> {};
 
 TEST_P(Titles, ComeFromTheFirstNamingText) {
@@ -267,6 +269,11 @@ struct BeatCase {
     std::string label;
     uint8_t quartersPerBar;
 };
+
+void PrintTo(const BeatCase& c, std::ostream* os) {
+    *os << "nn " << int{c.nn} << ", dd " << int{c.dd} << ": " << c.label << ", " << int{c.quartersPerBar}
+        << " quarters a bar";
+}
 
 class TimeSignatures : public testing::TestWithParam<BeatCase> {};
 

@@ -28,6 +28,11 @@ struct ConversionCase {
     uint32_t in, out;
 };
 
+void PrintTo(const ConversionCase& c, std::ostream* os) {
+    *os << "time base " << c.timeBase << ", " << c.changes.size() << (c.changes.size() == 1 ? " change, " : " changes, ")
+        << (c.tickToMs ? "TickToMs(" : "MsToTick(") << c.in << ") = " << c.out;
+}
+
 class Conversion : public testing::TestWithParam<ConversionCase> {};
 
 TEST_P(Conversion, GivesTheExactValue) {
