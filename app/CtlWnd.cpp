@@ -18,19 +18,26 @@ namespace velmora {
 
 namespace {
 
+QAction* Entry(QMenu* menu, const QString& caption, const char* name) {
+    QAction* a = menu->addAction(caption);
+    a->setObjectName(QString::fromLatin1(name));
+    return a;
+}
+
 // An entry whose work arrives with a later part of the program: it is there
 // with its caption so the menu reads as it will, but cannot be chosen yet.
 QAction* Pending(QMenu* menu, const QString& caption, const char* name, const QKeySequence& key = {}) {
-    QAction* a = menu->addAction(caption);
-    a->setObjectName(QString::fromLatin1(name));
+    QAction* a = Entry(menu, caption, name);
     if (!key.isEmpty()) a->setShortcut(key);
     a->setEnabled(false);
     return a;
 }
 
-QAction* Entry(QMenu* menu, const QString& caption, const char* name) {
-    QAction* a = menu->addAction(caption);
-    a->setObjectName(QString::fromLatin1(name));
+// One of a set of entries of which only one carries the tick.
+QAction* GroupEntry(QMenu* menu, QActionGroup* group, const QString& caption, const char* name) {
+    QAction* a = Entry(menu, caption, name);
+    a->setCheckable(true);
+    group->addAction(a);
     return a;
 }
 
@@ -73,9 +80,7 @@ void CtlWnd::buildMenus() {
     auto* listModes = new QActionGroup(this);
     const QString listModeCaptions[2] = {QStringLiteral("リストを新規作成"), QStringLiteral("リストに追加")};
     for (int i = 0; i < 2; ++i) {
-        ListMode[i] = Entry(ListModeMenu, listModeCaptions[i], "ListMode");
-        ListMode[i]->setCheckable(true);
-        listModes->addAction(ListMode[i]);
+        ListMode[i] = GroupEntry(ListModeMenu, listModes, listModeCaptions[i], "ListMode");
         connect(ListMode[i], &QAction::triggered, this, [this, i] {
             openMode_ = i;
             for (int k = 0; k < 2; ++k) ListMode[k]->setChecked(k == i);
@@ -97,9 +102,7 @@ void CtlWnd::buildMenus() {
     const QString repeatCaptions[3] = {QStringLiteral("全曲リピート"), QStringLiteral("単曲リピート"),
                                        QStringLiteral("ランダム再生")};
     for (int i = 0; i < 3; ++i) {
-        Repeat[i] = Entry(RepeatMenu, repeatCaptions[i], "Repeat");
-        Repeat[i]->setCheckable(true);
-        repeats->addAction(Repeat[i]);
+        Repeat[i] = GroupEntry(RepeatMenu, repeats, repeatCaptions[i], "Repeat");
         connect(Repeat[i], &QAction::triggered, this, [this, i] {
             player_.SetRepeatMode(i);
             tickRepeat(i);
@@ -117,9 +120,7 @@ void CtlWnd::buildMenus() {
     PortMenu = bar->addMenu(QStringLiteral("出力デバイス（Ａポート）"));
     PortMenu->setObjectName(QStringLiteral("PortMenu"));
     portGroup_ = new QActionGroup(this);
-    MIDIPortMapper = Entry(PortMenu, QStringLiteral("MIDI Mapper"), "MIDIPortMapper");
-    MIDIPortMapper->setCheckable(true);
-    portGroup_->addAction(MIDIPortMapper);
+    MIDIPortMapper = GroupEntry(PortMenu, portGroup_, QStringLiteral("MIDI Mapper"), "MIDIPortMapper");
     connect(MIDIPortMapper, &QAction::triggered, this, [this] {
         player_.SelectPort(-1);
         checkPort(player_.MidiOutPortSetting());
@@ -145,9 +146,7 @@ void CtlWnd::BuildPortMenu(const std::vector<MidiOutDeviceInfo>& devices) {
     }
     MIDIPortNum.clear();
     for (size_t d = 0; d < devices.size(); ++d) {
-        QAction* a = Entry(PortMenu, QString::fromStdString(devices[d].name), "MIDIPortNum");
-        a->setCheckable(true);
-        portGroup_->addAction(a);
+        QAction* a = GroupEntry(PortMenu, portGroup_, QString::fromStdString(devices[d].name), "MIDIPortNum");
         const auto port = static_cast<int32_t>(d);
         connect(a, &QAction::triggered, this, [this, port] {
             player_.SelectPort(port);
