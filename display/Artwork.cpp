@@ -39,6 +39,13 @@ void Sunken(QPainter& p, const QRect& r) {
     p.drawLine(r.right() + 1, r.top() - 1, r.right() + 1, r.bottom() + 1);
 }
 
+// A field of its own colour in a sunken frame: labels, meters and bars sit on these.
+void SunkenField(QPainter& p, const PixelRect& field, const QColor& fill) {
+    const QRect r = ToQRect(field);
+    Sunken(p, r);
+    p.fillRect(r, fill);
+}
+
 // ---- seven-segment digits ----
 
 // Segments a..g of an 11 x 14 cell, as rectangles (x, y, w, h).
@@ -304,9 +311,8 @@ QImage MakePanelBackground() {
     p.setPen(QColor(140, 148, 156));
     p.drawText(QRect(8, 30, 124, 12), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("MIDI FILE PLAYER"));
 
+    SunkenField(p, kGlass, palette::kGlass);
     const QRect glass = ToQRect(kGlass);
-    Sunken(p, glass);
-    p.fillRect(glass, palette::kGlass);
     // A soft sheen along the top of the glass.
     QLinearGradient sheen(0, glass.top(), 0, glass.top() + 12);
     sheen.setColorAt(0, QColor(255, 255, 255, 40));
@@ -315,10 +321,8 @@ QImage MakePanelBackground() {
 
     const QRect eq = ToQRect(kEQ);
     Sunken(p, eq);
-    Sunken(p, ToQRect(kLLevel));
-    Sunken(p, ToQRect(kRLevel));
-    p.fillRect(ToQRect(kLLevel), Qt::black);
-    p.fillRect(ToQRect(kRLevel), Qt::black);
+    SunkenField(p, kLLevel, Qt::black);
+    SunkenField(p, kRLevel, Qt::black);
     p.setFont(SmallFont(7, true));
     p.setPen(QColor(150, 156, 164));
     p.drawText(QRect(kLLevel.left - 8, kLLevel.top - 2, 7, 9), Qt::AlignCenter, QStringLiteral("L"));
@@ -373,10 +377,8 @@ QImage MakeStripBackground() {
         // Channel number beside the lamp.
         p.setPen(QColor(120, 126, 134));
         p.drawText(QRect(0, 19 * i + 24, 18, 8), Qt::AlignCenter, QString::number(ch));
-        for (const PixelRect& r : {InstLabelRect(i), BankLabelRect(i), MapLabelRect(i)}) {
-            Sunken(p, ToQRect(r));
-            p.fillRect(ToQRect(r), palette::kField);
-        }
+        for (const PixelRect& r : {InstLabelRect(i), BankLabelRect(i), MapLabelRect(i)})
+            SunkenField(p, r, palette::kField);
         p.fillRect(ToQRect(VolMeterRect(i)), QColor(16, 18, 20));
         DrawKeyboardRow(p, ch);
     }
@@ -390,10 +392,7 @@ QImage MakeStripBackground() {
     p.drawText(QRect(212, 320, 28, 13), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Beat"));
     p.drawText(QRect(274, 320, 26, 13), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("BPM"));
     p.drawText(QRect(334, 320, 24, 13), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("CPU"));
-    for (const PixelRect& r : {kNoteOnPic, kCPULoadPic}) {
-        Sunken(p, ToQRect(r));
-        p.fillRect(ToQRect(r), QColor(16, 18, 20));
-    }
+    for (const PixelRect& r : {kNoteOnPic, kCPULoadPic}) SunkenField(p, r, QColor(16, 18, 20));
     return img;
 }
 
