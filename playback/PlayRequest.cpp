@@ -1,6 +1,6 @@
 // The play request: one play-list entry in, a playing song out. UI thread
-// only. Nothing of the old song is touched until the new file is known to
-// exist; from the port reset on, the old song is gone.
+// only. Nothing of the old song is touched until the new song has been read;
+// from the port reset on, the old song is gone.
 
 #include "playback/Player.h"
 
@@ -140,13 +140,20 @@ int16_t Player::PlayEntry(const PlayListEntry& entry) {
         return 0;
     }
 
-    if (!prepareOutput()) return 0;
+    // The new song is read into a model of its own before the old one is
+    // touched, so a file the reader refuses leaves the old song playing, as
+    // a missing file does. The tick meanwhile reads only the old model.
     std::unique_ptr<Song> song = deps_.loader.LoadSong(path, fileName, formatText, deps_.view);
     if (!song) {
-        // The reader has said why; the old song is gone and nothing plays.
-        ClearSong();
+        // The reader has said why.
+        const bool oldSongGoesOn = song_ && (deps_.timer.running() || Load(state_.stopped) == -1);
+        if (oldSongGoesOn)
+            deps_.view.setTitleCaption(state_.songTitle);  // over the reader's "Loading ...."
+        else
+            ClearSong();  // the old song had ended (or there was none): nothing to keep
         return 0;
     }
+    if (!prepareOutput()) return 0;
     return installSong(std::move(song), std::move(formatText), path, std::move(fileName), sourcePath, documentPath);
 }
 

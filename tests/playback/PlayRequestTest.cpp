@@ -184,5 +184,20 @@ TEST_F(FilePlayRequest, UnreadableSongLeavesNothingPlaying) {
     EXPECT_FALSE(timer.running());
 }
 
+TEST_F(FilePlayRequest, UnreadableSongLeavesThePlayingSongPlaying) {
+    Player& p = filePlayer();
+    ASSERT_EQ(p.PlayEntry(PlayListEntry{"format1.mid", VELMORA_FIXTURES "/song", ""}), -1);
+    timer.advance(5 + 100);
+    log().clear();
+    EXPECT_EQ(p.PlayEntry(PlayListEntry{"bad_status.mid", VELMORA_FIXTURES "/song", ""}), 0);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0], "ERROR:SYSEX");
+    EXPECT_TRUE(timer.running());
+    EXPECT_EQ(view.title, "Conductor Name") << "the reader's busy caption gives way to the old title";
+    EXPECT_TRUE(log().messages().empty()) << "no reset: the old song was not touched";
+    timer.advance(500);
+    EXPECT_EQ(sentHex(), (std::vector<std::string>{"80 3C 40"})) << "and it plays on";
+}
+
 }  // namespace
 }  // namespace velmora::test
