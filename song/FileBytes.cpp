@@ -36,14 +36,14 @@ std::optional<FileBytes> ReadFileBytes(const std::filesystem::path& path) {
     return file;
 }
 
-void FileBytes::release(size_t prefix) {
+void FileBytes::release(size_t begin, size_t end) {
     const long page = ::sysconf(_SC_PAGESIZE);
-    if (page <= 0 || prefix > size) return;
+    if (page <= 0 || begin >= end || end > size) return;
     const auto mask = static_cast<std::uintptr_t>(page) - 1;
     const auto first = reinterpret_cast<std::uintptr_t>(data.get());
-    const std::uintptr_t begin = (first + mask) & ~mask;
-    const std::uintptr_t end = (first + prefix) & ~mask;
-    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+    const std::uintptr_t from = (first + begin + mask) & ~mask;
+    const std::uintptr_t to = (first + end) & ~mask;
+    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
 }
 
 bool WritePrivateFile(const std::filesystem::path& path, std::span<const uint8_t> bytes) {

@@ -17,9 +17,11 @@ struct FileBytes {
     std::unique_ptr<uint8_t[]> data;
     size_t size = 0;
     std::span<const uint8_t> bytes() const { return {data.get(), size}; }
-    // Gives back the memory of the first `prefix` bytes, which read as zeros
-    // afterwards. Only whole pages inside the buffer are given back.
-    void release(size_t prefix);
+    // Gives back the memory of the bytes from `begin` up to `end`, which read
+    // as zeros afterwards. Only whole pages inside that range are given back,
+    // so bytes around it are never touched; any thread may call this, also
+    // several at once.
+    void release(size_t begin, size_t end);
 };
 
 // The file's bytes, or nothing when it cannot be opened or read.

@@ -13,9 +13,10 @@ std::optional<Song> LoadSong(const std::filesystem::path& path, std::string_view
 
     SmfResult result;
     if (std::optional<FileBytes> file = ReadFileBytes(path)) {
-        // Tracks already decoded give their file bytes back, so a large song
-        // does not hold its file and its event tables in memory at once.
-        result = ReadSmf(file->bytes(), [&file](size_t done) { file->release(done); });
+        // Bytes already decoded are given back, so a large song does not hold
+        // its file and its event tables in memory at once. Called from the
+        // decoding threads, for ranges of their own tracks.
+        result = ReadSmf(file->bytes(), [&file](size_t begin, size_t end) { file->release(begin, end); });
     } else {
         result.error = msg::kCannotRead;
     }  // the file's bytes are gone here; the song keeps only what it needs

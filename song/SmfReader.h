@@ -1,6 +1,8 @@
 #pragma once
 // Standard MIDI File reader: bytes in, a song or the message the user sees.
-// Pure: no files, no windows. Any thread (the player calls it on the UI thread).
+// Pure: no files, no windows. Any thread (the player calls it on the UI thread);
+// large files are decoded on helper threads of its own as well, all joined
+// before it returns.
 //
 // What it does with damaged files:
 // - shorter than the header, header length below 6 or beyond the file, a
@@ -28,10 +30,21 @@ struct SmfResult {
     std::string error;         // the user-visible message otherwise (UTF-8)
 };
 
-// `consumed`, when given, hears after each track how many leading bytes the
-// reader will not look at again, so that a loader can give their memory back
-// while a large song is still being read.
-SmfResult ReadSmf(std::span<const uint8_t> bytes, const std::function<void(size_t)>& consumed = {});
+// How the track chunks are decoded. Both ways give the same song or the same
+// message; Automatic decodes large files with many tracks on several threads.
+enum class TrackDecoding { Automatic, Serial, Parallel };
+
+// Hears a range of bytes, from begin up to end, that the reader will not look
+// at again, so that a loader can give their memory back while a large song
+// is still being read. Serial decoding announces everything up to the end of
+// each track once the track is read; parallel decoding announces parts of
+// the tracks as they are read, from the decoding threads, several at once.
+// A range may be announced more than once; the bytes around it are still read.
+// It must not throw.
+using ConsumedBytes = std::function<void(size_t begin, size_t end)>;
+
+SmfResult ReadSmf(std::span<const uint8_t> bytes, const ConsumedBytes& consumed = {},
+                  TrackDecoding decoding = TrackDecoding::Automatic);
 
 // "6/8" for numerator 6 and exponent 3; the denominator in full decimal.
 std::string BeatLabelText(uint8_t numerator, uint8_t exponent);
