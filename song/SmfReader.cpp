@@ -60,6 +60,10 @@ struct SongFacts {
     std::string title;
 };
 
+// Events a track's data can hold at most: an event takes at least two bytes
+// (a delta and a data byte under running status).
+size_t MostEventsIn(size_t trackBytes) { return trackBytes / 2 + 1; }
+
 // Event tables at least this large get huge pages.
 constexpr size_t kHugeTableBytes = size_t{4} << 20;
 
@@ -163,10 +167,9 @@ void TrackDecoder::noteMeta(uint8_t type, const uint8_t* body, uint32_t length, 
 }
 
 std::optional<TrackError> TrackDecoder::decode(const uint8_t* p, const uint8_t* end, bool firstTrack, Track& track) {
-    // An event takes at least two bytes (a delta and a data byte under running
-    // status), so this bound never needs a reallocation. Pages never written
-    // are never made resident.
-    track.events.reserve(static_cast<size_t>(end - p) / 2 + 1);
+    // This bound never needs a reallocation. Pages never written are never
+    // made resident.
+    track.events.reserve(MostEventsIn(static_cast<size_t>(end - p)));
     const size_t tableBytes = track.events.capacity() * sizeof(Event);
     AdviseHugePages(track.events.data(), tableBytes);
     // Smaller tables are made resident a step ahead of the writing, a few
@@ -473,7 +476,7 @@ std::optional<std::string> SmfReader::decodeInParallel(const std::vector<TrackCh
     // taken on the workers they would come from per-thread heaps, which keep
     // their memory after the song is gone.
     const auto takeTables = [&] {
-        for (size_t i = 0; i < others; ++i) song.tracks[i + 1].events.reserve(chunks[i + 1].available / 2 + 1);
+        for (size_t i = 0; i < others; ++i) song.tracks[i + 1].events.reserve(MostEventsIn(chunks[i + 1].available));
     };
     threads_ = threadsFor(others);
     // Worker threads: each decodes whole tracks. They read the file bytes and
