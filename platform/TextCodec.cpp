@@ -39,7 +39,7 @@ public:
     Cp932Decoder& operator=(const Cp932Decoder&) = delete;
     bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
 
-    std::string decode(std::string_view in) {
+    std::string decode(std::string_view in, size_t* replaced = nullptr) {
         std::string out;
         out.reserve(in.size() * 3 / 2 + 4);
         iconv(cd_, nullptr, nullptr, nullptr, nullptr);
@@ -55,6 +55,7 @@ public:
             if (errno == E2BIG) continue;
             // EILSEQ or EINVAL (a lead byte at the end): one byte becomes U+FFFD.
             out += kReplacement;
+            if (replaced) ++*replaced;
             ++src;
             --srcLeft;
             iconv(cd_, nullptr, nullptr, nullptr, nullptr);
@@ -65,6 +66,117 @@ public:
 private:
     iconv_t cd_;
 };
+
+
+// CP1252 from 0x80 to 0x9F; 0 where the code page leaves a byte undefined.
+constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+std::string DecodeCp1252(std::string_view in) {
+    std::string out;
+    out.reserve(in.size() * 2);
+    for (const char ch : in) {
+        const auto b = static_cast<uint8_t>(ch);
+        if (b >= 0x80 && b < 0xA0) {
+            const char16_t c = kCp1252High[b - 0x80];
+            if (c == 0) out += kReplacement;
+            else AppendUtf8(out, c);
+        } else {
+            AppendUtf8(out, b);  // ASCII, and Latin-1 from 0xA0 on
+        }
+    }
+    return out;
+}
+
+bool IsAsciiLetter(uint8_t b) { return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'); }
+bool IsHalfWidthKana(uint8_t b) { return b >= 0xA1 && b <= 0xDF; }
+bool IsLeadByte(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+bool IsTrailByte(uint8_t b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
+
+// How plausible the bytes are as Japanese text in CP932: positive when the
+// reading gives what Japanese titles are made of (kana, the common kanji of
+// level 1, full-width symbols and letters, runs of half-width kana), zero or
+// below when it gives what a Western text in CP1252 turns into (rare level-2
+// kanji from an accented letter and the next one, user-defined and extension
+// codes, a lead byte cut off at the end, a lone half-width kana inside a word).
+int Cp932Score(std::string_view s) {
+    const auto at = [&s](size_t i) { return static_cast<uint8_t>(s[i]); };
+    int score = 0;
+    bool japanese = false;  // at least one reading that only Japanese text gives
+    size_t kanaRun = 0;
+    bool previousWide = false;  // the character before was a double-byte one
+    for (size_t i = 0; i < s.size();) {
+        const uint8_t b = at(i);
+        if (IsHalfWidthKana(b)) {
+            size_t end = i;
+            while (end < s.size() && IsHalfWidthKana(at(end))) ++end;
+            kanaRun = end - i;
+            if (kanaRun >= 2) {
+                score += static_cast<int>(kanaRun);
+                japanese = true;
+            } else if ((i > 0 && IsAsciiLetter(at(i - 1))) || (end < s.size() && IsAsciiLetter(at(end)))) {
+                score -= 2;  // an accented capital inside a Latin word
+            }
+            previousWide = false;
+            i = end;
+            continue;
+        }
+        if (!IsLeadByte(b)) {
+            if (b >= 0x80) score -= 2;  // 0x80, 0xA0, 0xFD..0xFF stand alone in no Japanese text
+            previousWide = false;
+            ++i;
+            continue;
+        }
+        if (i + 1 >= s.size()) {
+            --score;  // cut off at the end
+            break;
+        }
+        const uint8_t t = at(i + 1);
+        if (!IsTrailByte(t)) {
+            score -= 2;
+            previousWide = false;
+            ++i;
+            continue;
+        }
+        // The JIS row of the character, 1..94 for the standard set.
+        const int row = (b <= 0x9F ? (b - 0x81) * 2 : (b - 0xC1) * 2) + 1 + (t >= 0x9F ? 1 : 0);
+        const bool nextWide = i + 2 < s.size() && (IsLeadByte(at(i + 2)) || IsHalfWidthKana(at(i + 2)));
+        if (row <= 8 || row == 13 || (row >= 16 && row <= 47)) {
+            // Symbols, letters, kana, the NEC specials (circled numbers) and
+            // level-1 kanji. A lone one made of a Latin letter as its second
+            // byte, inside a word or before more of it, is a quotation mark,
+            // apostrophe or ligature of a Western word instead.
+            const bool inLatinWord =
+                IsAsciiLetter(t) && !previousWide && !nextWide &&
+                ((i > 0 && IsAsciiLetter(at(i - 1))) || (i + 2 < s.size() && at(i + 2) >= 'a' && at(i + 2) <= 'z'));
+            if (!inLatinWord) {
+                ++score;
+                japanese = true;
+            }
+        } else if (row >= 48 && row <= 84) {
+            --score;  // level-2 kanji: real, but rare
+        } else {
+            score -= 2;  // undefined rows, extensions, the user-defined area
+        }
+        previousWide = true;
+        i += 2;
+    }
+    return japanese ? score : 0;
+}
 
 }  // namespace
 
@@ -79,6 +191,7 @@ bool IsValidUtf8(std::string_view bytes) {
 
 std::string DecodeText(std::string_view bytes) {
     if (IsValidUtf8(bytes)) return std::string(bytes);
+    if (Cp932Score(bytes) <= 0) return DecodeCp1252(bytes);
     // One converter per thread: iconv handles carry conversion state.
     thread_local Cp932Decoder decoder;
     if (decoder.ok()) return decoder.decode(bytes);

@@ -14,6 +14,9 @@ namespace {
 std::optional<std::filesystem::path> g_override;
 std::optional<std::filesystem::path> g_cached;
 
+// Fixed fallback names tried when the usual name is taken.
+constexpr int kFallbackNames = 8;
+
 std::filesystem::path DefaultLocation() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime && runtime[0] == '/') {
@@ -30,7 +33,14 @@ std::optional<std::filesystem::path> Resolve() {
     const std::filesystem::path wanted = g_override ? *g_override : DefaultLocation();
     if (!PreparePrivateFolder(wanted)) return wanted;
     // Someone else holds the name (in a shared /tmp anybody can create it
-    // first). Take a fresh, unpredictable folder beside it instead.
+    // first). A fallback of fixed names beside it is taken instead, the same
+    // one on every run, so runs do not leave a new folder each; each is
+    // checked like the usual place. Only when all of them are taken too does
+    // a fresh, unpredictable folder serve.
+    for (int n = 1; n <= kFallbackNames; ++n) {
+        const std::filesystem::path fallback = wanted.string() + "-" + std::to_string(n);
+        if (!PreparePrivateFolder(fallback)) return fallback;
+    }
     std::string pattern = wanted.string() + "-XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) return std::nullopt;
     if (PreparePrivateFolder(pattern)) return std::nullopt;

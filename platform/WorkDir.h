@@ -15,7 +15,8 @@ namespace velmora {
 
 // The work folder, created when missing; nothing when no private folder can
 // be had. When the usual place is taken by something we cannot trust (a
-// link, a folder of another user), a fresh private folder beside it is used.
+// link, a folder of another user), a private folder beside it is used, the
+// same one on every run ("<name>-1", or the next free number).
 std::optional<std::filesystem::path> WorkDir();
 
 // Tests and tools point the work folder elsewhere; std::nullopt goes back to

@@ -156,6 +156,9 @@ void TrackDecoder::noteMeta(uint8_t type, const uint8_t* body, uint32_t length, 
     case 0x03:
         // A text event anywhere, or the sequence name of the first track,
         // whichever the reader meets first, names the song.
+        // Names written into fixed-size fields end in NULs, which are no
+        // part of the name; a name of NULs only names nothing.
+        while (length > 0 && body[length - 1] == 0) --length;
         if (!facts.haveTitle && length > 0 && (type == 0x01 || firstTrack)) {
             facts.haveTitle = true;
             facts.title = DecodeText(std::span<const uint8_t>(body, length));

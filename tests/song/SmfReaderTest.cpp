@@ -260,6 +260,12 @@ INSTANTIATE_TEST_SUITE_P(
                                           {0, Meta(0x00, Text("x"))}, {0, Meta(0x01, {})}})}), ""},
         TitleCase{"ShiftJisBecomesUtf8",
                   Smf(0, 480, {TrackData({{0, Meta(0x01, {0x83, 0x65, 0x83, 0x58, 0x83, 0x67})}})}), "テスト"},
+        TitleCase{"TrailingNulsOfATrackNameAreDropped",
+                  Smf(1, 480, {TrackData({{0, Meta(0x03, Cat({Text("Piccolo"), {0, 0, 0}}))}})}), "Piccolo"},
+        TitleCase{"ANameOfNulsOnlyNamesNothing",
+                  Smf(1, 480, {TrackData({{0, Meta(0x03, {0, 0})}, {0, Meta(0x01, Text("Text"))}})}), "Text"},
+        TitleCase{"Latin1TitleIsNotReadAsShiftJis",
+                  Smf(0, 480, {TrackData({{0, Meta(0x03, Cat({Text("Pr"), {0xE4}, Text("ludium")}))}})}), "Präludium"},
         TitleCase{"NoText", Smf(0, 480, {TrackData({{0, {0x90, 1, 1}}})}), ""}),
     [](const testing::TestParamInfo<TitleCase>& info) { return info.param.name; });
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iconv.h>
+
 #include <string>
 
 namespace velmora {
@@ -28,11 +30,43 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"ShiftJis", "\x83\x65\x83\x58\x83\x67\x8B\xC8", "テスト曲"},
         DecodeCase{"HalfWidthKana", "\xB1\xB2", "ｱｲ"},
         DecodeCase{"Cp932Extension", "\x87\x40", "①"},  // NEC special character, not in plain Shift-JIS
-        // Not UTF-8 (overlong), so CP932: a half-width kana, then a byte CP932 lacks.
-        DecodeCase{"OverlongUtf8IsNotUtf8", "\xC0\x80", "ﾀ\xEF\xBF\xBD"},
-        DecodeCase{"LeadByteAtTheEnd", "ab\x83", "ab\xEF\xBF\xBD"},
+        // Not UTF-8 (overlong), and no Japanese in CP932 either: CP1252.
+        DecodeCase{"OverlongUtf8IsNotUtf8", "\xC0\x80", "À€"},
+        // A Japanese name cut off inside its last character.
+        DecodeCase{"LeadByteAtTheEnd", "\x83\x65\x83\x58\x83", "テス\xEF\xBF\xBD"},
+        DecodeCase{"Cp1252Undefined", "caf\xE9\x81", "café\xEF\xBF\xBD"},
         DecodeCase{"NulKept", std::string("a\0b", 3), std::string("a\0b", 3)}),
     [](const testing::TestParamInfo<DecodeCase>& info) { return info.param.name; });
+
+// Real titles as their authors' systems stored them: each is written in its
+// code page and must read back as it was written.
+std::string Encode(const std::string& utf8, const char* codePage) {
+    iconv_t cd = iconv_open(codePage, "UTF-8");
+    EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1));
+    std::string out(utf8.size() * 2 + 8, '\0');
+    char* src = const_cast<char*>(utf8.data());
+    size_t srcLeft = utf8.size();
+    char* dst = out.data();
+    size_t dstLeft = out.size();
+    EXPECT_NE(iconv(cd, &src, &srcLeft, &dst, &dstLeft), static_cast<size_t>(-1)) << utf8;
+    iconv_close(cd);
+    out.resize(out.size() - dstLeft);
+    return out;
+}
+
+TEST(TextCodec, RealTitlesReadInTheirOwnCodePage) {
+    const char* japanese[] = {
+        "ドラゴンクエスト序曲", "交響曲第９番「合唱」", "夜想曲　第２番", "ﾄﾞﾗｸｴⅢ ｵｰﾌﾟﾆﾝｸﾞ", "ﾌｧｲﾅﾙﾌｧﾝﾀｼﾞｰ",
+        "魔界村 BGM1", "Piano ソナタ", "きらきら星変奏曲", "Ｍｙ　Ｓｏｎｇ", "①オープニング", "蛍の光",
+        "春の海（箏と尺八）", "ボス戦 Ver.2", "ＧＳ音源用", "序", "鶯の谷渡り", "ソ"};
+    for (const char* title : japanese) EXPECT_EQ(DecodeText(Encode(title, "CP932")), title) << title;
+    const char* western[] = {
+        "Präludium", "Für Elise", "Café del Mar", "Étude Op.10 No.3", "Señorita", "Déjà vu", "Noël",
+        "Größe", "À la claire fontaine", "Ça plane pour moi", "Mötley", "Résumé", "“Yesterday”",
+        "‘Round Midnight", "Œuvre", "Ave Maria – Schubert", "Träumerei", "Björk", "Sinfonía nº 5",
+        "Lacrimosa … Mozart", "Jesu, Joy of Man’s Desiring", "Danse macabre ©1874"};
+    for (const char* title : western) EXPECT_EQ(DecodeText(Encode(title, "CP1252")), title) << title;
+}
 
 TEST(TextCodec, ValidUtf8IsStrict) {
     EXPECT_TRUE(IsValidUtf8("\xF4\x8F\xBF\xBF"));   // U+10FFFF

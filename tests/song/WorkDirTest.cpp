@@ -58,6 +58,30 @@ TEST_F(WorkDirTest, ALinkInItsPlaceIsNotFollowed) {
     EXPECT_EQ(ModeOf(elsewhere), 0755u);  // the link's target is left alone
 }
 
+TEST_F(WorkDirTest, ATakenNameGivesTheSameFallbackOnEveryRun) {
+    const auto wanted = base.path() / "Velmora";
+    std::filesystem::create_directory_symlink(base.path(), wanted);
+    SetWorkDirOverride(wanted);
+    const auto first = WorkDir();
+    ASSERT_TRUE(first);
+    for (int run = 0; run < 3; ++run) {
+        SetWorkDirOverride(wanted);  // a new run works the folder out again
+        EXPECT_EQ(WorkDir(), first);
+    }
+    size_t folders = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(base.path())) folders += entry.is_directory() && !entry.is_symlink();
+    EXPECT_EQ(folders, 1u);
+    // A fallback name taken as well is passed over for the next one.
+    std::filesystem::remove(*first);
+    base.write(first->filename().string(), {1});
+    SetWorkDirOverride(wanted);
+    const auto next = WorkDir();
+    ASSERT_TRUE(next);
+    EXPECT_NE(next, first);
+    SetWorkDirOverride(wanted);
+    EXPECT_EQ(WorkDir(), next);
+}
+
 TEST_F(WorkDirTest, AFileInItsPlaceIsRefused) {
     const auto wanted = base.write("Velmora", {1});
     EXPECT_TRUE(PreparePrivateFolder(wanted));
