@@ -2,7 +2,8 @@
 """Writes the small songs the song tests read, into tests/fixtures/song/.
 
 Every file is made here byte by byte, so each one shows exactly the case it is
-named after. The golden dumps beside them (*.dump, *.err) are the output of
+named after. The golden dumps beside them (*.dump, *.err, and *.warn for what a loaded song
+was warned about) are the output of
 velmora-dump on these files, checked by hand when a case is added:
     scripts/make-song-fixtures.py && scripts/make-song-fixtures.py --golden build-song/tools/velmora-dump
 """
@@ -116,12 +117,51 @@ def unknown_chunk():
 
 
 def bad_running():
-    # Running status right after a meta event.
-    return smf(0, 480, [track([(0, tempo(500000)), (0, bytes([60, 100]))])])
+    # A data byte where a track begins: no status to run on.
+    return smf(1, 480, [track([(0, bytes([0x90, 60, 100]))]), track([(0, bytes([60, 100]))])])
 
 
 def bad_status():
-    return smf(0, 480, [track([(0, bytes([0x90, 60, 100])), (0, bytes([0xF2, 0, 0]))])])
+    # A track that begins with a data byte.
+    return smf(0, 480, [track([(0, bytes([60, 100]))])])
+
+
+def running_after_meta():
+    # Running status right after a meta and a system exclusive event, as
+    # many files in the wild are written: the notes keep their status.
+    return smf(0, 480, [track([(0, bytes([0x90, 60, 100])), (0, tempo(500000)), (240, bytes([64, 100])),
+                               (0, sysex(GS_RESET)), (240, bytes([60, 0]))])])
+
+
+def undefined_status():
+    # System common and real-time bytes inside a track are skipped with
+    # their data; their delta times still count.
+    return smf(0, 480, [track([(0, bytes([0x90, 60, 100])), (120, bytes([0xF2, 0x10, 0x20])),
+                               (120, bytes([0xF8])), (0, bytes([0xF1, 0x05])), (240, bytes([0x80, 60, 0]))])])
+
+
+def track_length_off():
+    # The first track's length is one byte short, the second's 40 bytes
+    # too long: every track is found again by its tag.
+    tracks = [track([(0, tempo(600000)), (0, meta(0x03, b"Off"))]),
+              track([(0, bytes([0x90, 60, 100])), (480, bytes([0x80, 60, 0]))]),
+              track([(0, bytes([0x91, 64, 100])), (480, bytes([0x81, 64, 0]))]),
+              track([(0, bytes([0x92, 67, 100])), (960, bytes([0x82, 67, 0]))])]
+
+    def with_length(chunk, delta):
+        return chunk[:4] + struct.pack(">I", len(chunk) - 8 + delta) + chunk[8:]
+    return header(1, 4, 480) + with_length(tracks[0], -1) + with_length(tracks[1], 40) + tracks[2] + tracks[3]
+
+
+def header_length():
+    # A header length field of 0 over the usual six header bytes.
+    song = smf(0, 480, [track([(0, bytes([0x90, 60, 100])), (480, bytes([0x80, 60, 0]))])])
+    return song[:4] + struct.pack(">I", 0) + song[8:]
+
+
+def no_track():
+    # A header and a chunk of another kind, but no track: no song.
+    return header(1, 1, 480) + b"XFIH" + struct.pack(">I", 3) + b"abc"
 
 
 def rmi(song):
@@ -142,6 +182,11 @@ FIXTURES = {
     "unknown_chunk.mid": unknown_chunk,
     "bad_running.mid": bad_running,
     "bad_status.mid": bad_status,
+    "running_after_meta.mid": running_after_meta,
+    "undefined_status.mid": undefined_status,
+    "track_length_off.mid": track_length_off,
+    "header_length.mid": header_length,
+    "no_track.mid": no_track,
     "wrapped.rmi": lambda: rmi(format1()),
 }
 
@@ -163,6 +208,9 @@ def write_golden(tool):
             if r.returncode == 0:
                 with open(base + ".dump", "wb") as f:
                     f.write(r.stdout)
+                if r.stderr:
+                    with open(base + ".warn", "wb") as f:
+                        f.write(r.stderr)
             else:
                 with open(base + ".err", "wb") as f:
                     f.write(r.stderr)

@@ -2,37 +2,81 @@
 
 #include "song/HugePages.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <new>
+#include <vector>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/sysinfo.h>
 #include <unistd.h>
 
 namespace velmora {
 
-std::optional<FileBytes> ReadFileBytes(const std::filesystem::path& path) {
-    // Non-blocking, so that a named pipe given as a song cannot stall the
-    // open; anything but a regular file is refused right after.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return std::nullopt;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    FileBytes file;
-    const size_t size = static_cast<size_t>(st.st_size);
-    file.data = std::make_unique_for_overwrite<uint8_t[]>(size);
-    AdviseHugePages(file.data.get(), size);
+namespace {
+
+// Reads up to `count` bytes at `offset`; fewer only at the end of the file.
+size_t ReadAt(int fd, uint8_t* to, size_t count, size_t offset) {
     size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::read(fd, file.data.get() + done, size - done);
+    while (done < count) {
+        const ssize_t n = ::pread(fd, to + done, count - done, static_cast<off_t>(offset + done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;  // the file shrank while we read: keep what is there
         done += static_cast<size_t>(n);
     }
+    return done;
+}
+
+// The memory the system has at all, RAM and swap; a file above it can never
+// be held, and asking for that much would only end the program.
+uint64_t MemoryOfTheSystem() {
+    const long pages = ::sysconf(_SC_PHYS_PAGES), page = ::sysconf(_SC_PAGESIZE);
+    uint64_t total = pages > 0 && page > 0 ? uint64_t(pages) * uint64_t(page) : UINT64_MAX;
+    struct sysinfo info {};
+    if (total != UINT64_MAX && ::sysinfo(&info) == 0) total += uint64_t{info.totalswap} * info.mem_unit;
+    return total;
+}
+
+}  // namespace
+
+std::optional<FileBytes> ReadFileBytes(const std::filesystem::path& path, FileReadError* error, const HeadCheck& check,
+                                       size_t headBytes) {
+    const auto fail = [error](FileReadError why) -> std::optional<FileBytes> {
+        if (error) *error = why;
+        return std::nullopt;
+    };
+    if (error) *error = FileReadError::None;
+    // Non-blocking, so that a named pipe given as a song cannot stall the
+    // open; anything but a regular file is refused right after.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return fail(FileReadError::CannotRead);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return fail(FileReadError::CannotRead);
+    }
+    const size_t size = static_cast<size_t>(st.st_size);
+    if (check) {
+        std::vector<uint8_t> head(std::min(size, headBytes));
+        head.resize(ReadAt(fd, head.data(), head.size(), 0));
+        if (!check(head)) {
+            ::close(fd);
+            return fail(FileReadError::Refused);
+        }
+    }
+    FileBytes file;
+    try {
+        if (uint64_t{size} > MemoryOfTheSystem()) throw std::bad_alloc();
+        file.data = std::make_unique_for_overwrite<uint8_t[]>(size);
+    } catch (const std::bad_alloc&) {
+        ::close(fd);
+        return fail(FileReadError::OutOfMemory);
+    }
+    AdviseHugePages(file.data.get(), size);
+    file.size = ReadAt(fd, file.data.get(), size, 0);
     ::close(fd);
-    file.size = done;
     return file;
 }
 

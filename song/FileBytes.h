@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -24,8 +25,23 @@ struct FileBytes {
     void release(size_t begin, size_t end);
 };
 
-// The file's bytes, or nothing when it cannot be opened or read.
-std::optional<FileBytes> ReadFileBytes(const std::filesystem::path& path);
+// Why a whole-file read gave nothing.
+enum class FileReadError {
+    None,
+    CannotRead,   // missing, unreadable, or not a regular file
+    OutOfMemory,  // larger than the memory the system has, or no memory to be had for it
+    Refused,      // its first bytes were looked at and refused
+};
+
+// Looks at the first bytes of a file (fewer when the file is shorter) before
+// the rest is read; false refuses the file.
+using HeadCheck = std::function<bool(std::span<const uint8_t> head)>;
+
+// The file's bytes, or nothing when it cannot be opened or read. With a
+// check, its first `headBytes` bytes are read and judged first, so that a
+// large file that is no song is refused without reading it whole.
+std::optional<FileBytes> ReadFileBytes(const std::filesystem::path& path, FileReadError* error = nullptr,
+                                       const HeadCheck& check = {}, size_t headBytes = 0);
 
 // Writes a new file readable by the user only. An existing file of that name
 // is removed first; a link in its place is removed, never followed.

@@ -2,6 +2,7 @@
 
 #include "platform/WorkDir.h"
 #include "song/FileBytes.h"
+#include "song/LoadSong.h"
 #include "song/SongMessages.h"
 
 #include <algorithm>
@@ -24,10 +25,13 @@ std::optional<std::filesystem::path> UnwrapRmi(const std::filesystem::path& path
     };
     const std::optional<std::filesystem::path> folder = WorkDir();
     if (!folder) return fail(msg::kNoWorkDir);
-    const std::optional<FileBytes> file = ReadFileBytes(path);
-    if (!file) return fail(msg::kCannotRead);
+    const std::string name = path.filename().string();
+    FileReadError readError = FileReadError::None;
+    const std::optional<FileBytes> file = ReadFileBytes(path, &readError);
+    if (!file)
+        return fail(NamingTheFile(name, readError == FileReadError::OutOfMemory ? msg::kOutOfMemory : msg::kCannotRead));
     const std::optional<size_t> start = FindEmbeddedSmf(file->bytes());
-    if (!start) return fail(msg::kNoSmfInRmi);
+    if (!start) return fail(NamingTheFile(name, msg::kNoSmfInRmi));
     // The file name has no separator, so the copy always lands inside the folder.
     const std::filesystem::path target = *folder / (path.filename().string() + ".mid");
     if (!WritePrivateFile(target, file->bytes().subspan(*start))) return fail(msg::kCannotWrite);

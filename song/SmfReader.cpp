@@ -70,7 +70,7 @@ constexpr size_t kHugeTableBytes = size_t{4} << 20;
 // Why a track could not be read; turned into the user's message only once
 // the rows of its events are final, since the message shows them.
 struct TrackError {
-    enum class Kind { Event, Damaged, SysEx } kind;
+    enum class Kind { Event, Damaged } kind;
     uint8_t badByte = 0;  // Event: the byte that is not a status
 };
 
@@ -83,6 +83,7 @@ struct TrackSink {
     SongFacts& facts;
     TempoMap& tempo;  // times the events; the first track's changes go into it
     uint32_t& lastTick;
+    ReadWarnings& warnings;
     std::vector<uint32_t>* bodyEvents = nullptr;  // when given, hears the index of every event with a body
     // When given, hears the file bytes read so far every kReleaseStep bytes,
     // as offsets from `file`.
@@ -111,7 +112,6 @@ private:
 std::string ErrorText(const TrackError& error, const Track& track) {
     switch (error.kind) {
     case TrackError::Kind::Damaged: return std::string(msg::kDamaged);
-    case TrackError::Kind::SysEx: return std::string(msg::kSysExError);
     case TrackError::Kind::Event: break;
     }
     std::string m(msg::kEventError);
@@ -182,6 +182,7 @@ std::optional<TrackError> TrackDecoder::decode(const uint8_t* p, const uint8_t* 
     size_t populated = tableBytes < kHugeTableBytes ? 0 : track.events.capacity();
     uint64_t tick = 0;
     uint8_t running = 0;  // 0: running status unavailable
+    bool afterBody = false;  // the last event was a meta or system exclusive event
     TempoMap::Cursor cursor(sink_.tempo);
     uint32_t timedTick = 0, timedMs = 0;  // chords and controller groups share a tick
     const uint8_t* released = p;
@@ -219,11 +220,13 @@ std::optional<TrackError> TrackDecoder::decode(const uint8_t* p, const uint8_t* 
         uint8_t status = *p;
         if (status < 0x80) {
             if (running == 0) return TrackError{TrackError::Kind::Event, status};
+            if (afterBody) ++sink_.warnings.runningAfterBody;
             status = running;
         } else {
             ++p;
         }
         e.status = status;
+        afterBody = false;
 
         if (status < 0xF0) {
             const uint8_t count = (status & 0xE0) == 0xC0 ? 1 : 2;  // program change, channel pressure
@@ -234,7 +237,9 @@ std::optional<TrackError> TrackDecoder::decode(const uint8_t* p, const uint8_t* 
             p += count;
             running = status;
         } else if (status == 0xF0 || status == 0xF7 || status == 0xFF) {
-            running = 0;
+            // Running status goes on after the event, as players take it:
+            // many files rely on it.
+            afterBody = true;
             uint8_t type = 0;
             if (status == 0xFF) {
                 if (p == end) break;
@@ -254,7 +259,14 @@ std::optional<TrackError> TrackDecoder::decode(const uint8_t* p, const uint8_t* 
             if (status == 0xFF) noteMeta(type, p, length, e.tick, firstTrack);
             p += length;
         } else {
-            return TrackError{TrackError::Kind::SysEx};
+            // System common and real-time messages have no place in a file;
+            // skipped with their data bytes (as many as MIDI gives them, as
+            // far as they are data), they leave the song playable. Their
+            // delta time still counts.
+            ++sink_.warnings.undefinedStatus;
+            const int dataBytes = status == 0xF2 ? 2 : (status == 0xF1 || status == 0xF3) ? 1 : 0;
+            for (int k = 0; k < dataBytes && p < end && *p < 0x80; ++k) ++p;
+            continue;
         }
         if (track.events.size() == populated) {
             populated = std::min(track.events.capacity(), populated + kPopulateStep);
@@ -289,19 +301,70 @@ struct TrackChunk {
     size_t end() const { return start + available; }
 };
 
+bool IsTrackTag(const uint8_t* p) { return std::memcmp(p, "MTrk", 4) == 0; }
+
+// Four letters, digits or blanks: the type of some chunk, known or not.
+bool LooksLikeChunkTag(const uint8_t* p) {
+    for (int i = 0; i < 4; ++i) {
+        const uint8_t c = p[i];
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ')) return false;
+    }
+    return true;
+}
+
+// How far from where a chunk should start its tag is looked for.
+constexpr uint64_t kTagSearch = 4096;
+
+// The first "MTrk" tag from kTagSearch bytes before `at` (but not before
+// `from`) to kTagSearch bytes after it; the file size when there is none. A
+// length too long by a little points into the next track or past it, one too
+// short by a little into its own data: either way the first tag from a
+// little before is where the next chunk starts.
+uint64_t FirstTrackTagAround(std::span<const uint8_t> bytes, uint64_t from, uint64_t at) {
+    const uint64_t size = bytes.size();
+    if (size < 4) return size;
+    const uint64_t low = std::max(from, at > kTagSearch ? at - kTagSearch : 0);
+    const uint64_t high = std::min(size - 4, at + kTagSearch);
+    for (uint64_t p = low; p <= high; ++p)
+        if (IsTrackTag(bytes.data() + p)) return p;
+    return size;
+}
+
 // The "MTrk" chunks from `pos` on, at most `announced` of them; other chunks
-// are skipped. Only the chunk headers are read.
-std::vector<TrackChunk> FindTrackChunks(std::span<const uint8_t> bytes, uint64_t pos, uint16_t announced) {
+// are skipped. Only the chunk headers are read. A track whose length points
+// past the next chunk's tag or short of it, as careless writers leave them,
+// ends where the next "MTrk" tag stands.
+std::vector<TrackChunk> FindTrackChunks(std::span<const uint8_t> bytes, uint64_t pos, uint16_t announced,
+                                        ReadWarnings& warnings) {
     std::vector<TrackChunk> chunks;
-    const size_t size = bytes.size();
+    const uint64_t size = bytes.size();
+    uint64_t floor = pos;  // no tag is looked for before this
     while (chunks.size() < announced && pos + 8 <= size) {
         const uint8_t* chunk = bytes.data() + pos;
-        const uint32_t length = Be32(chunk + 4);
+        if (!LooksLikeChunkTag(chunk)) {
+            // Not a chunk at all: the length before was wrong.
+            const uint64_t found = FirstTrackTagAround(bytes, floor, pos);
+            if (found >= size) break;
+            ++warnings.trackFoundByTag;
+            pos = found;
+            continue;
+        }
         const uint64_t start = pos + 8;
-        const uint64_t available = std::min<uint64_t>(length, size - start);
-        pos = start + length;
-        if (std::memcmp(chunk, "MTrk", 4) != 0) continue;  // unknown chunks are skipped
-        chunks.push_back({static_cast<size_t>(start), static_cast<size_t>(available)});
+        uint64_t next = start + Be32(chunk + 4);
+        const bool track = IsTrackTag(chunk);
+        floor = start;
+        if (track && chunks.size() + 1 < announced && next != size &&
+            (next + 4 > size || !LooksLikeChunkTag(bytes.data() + next))) {
+            // More tracks are to come, and none starts where this one ends.
+            const uint64_t found = FirstTrackTagAround(bytes, start, next);
+            if (found < size) {
+                ++warnings.trackFoundByTag;
+                next = found;
+            }
+        }
+        pos = next;
+        if (!track) continue;  // unknown chunks are skipped
+        chunks.push_back({static_cast<size_t>(start), static_cast<size_t>(std::min(next, size) - start)});
     }
     return chunks;
 }
@@ -362,6 +425,7 @@ struct DecodedTrack {
     std::vector<uint32_t> bodyEvents;  // indices of the events that carry a body
     SongFacts facts;
     uint32_t lastTick = 0;
+    ReadWarnings warnings;
     std::optional<TrackError> error;
     bool outOfMemory = false;
 };
@@ -398,7 +462,13 @@ SmfResult SmfReader::read() {
     const size_t size = bytes_.size();
     if (size < 14) return Fail(size >= 4 && std::memcmp(data, "MThd", 4) != 0 ? msg::kNotSmf : msg::kDamaged);
     if (std::memcmp(data, "MThd", 4) != 0) return Fail(msg::kNotSmf);
-    const uint32_t headerLength = Be32(data + 4);
+    uint32_t headerLength = Be32(data + 4);
+    if (headerLength != 6 && size >= 18 && IsTrackTag(data + 14)) {
+        // A wrong length field over the usual header: the first track says
+        // where the header really ends.
+        ++song_.warnings.headerLength;
+        headerLength = 6;
+    }
     if (headerLength < 6 || headerLength > size - 8) return Fail(msg::kDamaged);
 
     Song& song = song_;
@@ -421,7 +491,9 @@ SmfResult SmfReader::read() {
 
     facts_.smpte = song.smpte;
     song.tempo = TempoMap(song.timeBase, initialTempo_);
-    const std::vector<TrackChunk> chunks = FindTrackChunks(bytes_, 8 + uint64_t{headerLength}, announced);
+    const std::vector<TrackChunk> chunks =
+        FindTrackChunks(bytes_, 8 + uint64_t{headerLength}, announced, song.warnings);
+    if (chunks.empty()) return Fail(msg::kDamaged);  // a header alone is no song
     const bool parallel = decoding_ == TrackDecoding::Parallel ||
                           (decoding_ == TrackDecoding::Automatic && size >= kParallelBytes && chunks.size() > 2 &&
                            std::thread::hardware_concurrency() > 1);
@@ -445,7 +517,7 @@ SmfResult SmfReader::read() {
 // track's file bytes as soon as it is read.
 std::optional<std::string> SmfReader::decodeSerially(const std::vector<TrackChunk>& chunks) {
     Song& song = song_;
-    TrackDecoder decoder(TrackSink{song.bodies, song.bodyBytes, facts_, song.tempo, song.lastTick});
+    TrackDecoder decoder(TrackSink{song.bodies, song.bodyBytes, facts_, song.tempo, song.lastTick, song.warnings});
     song.bodyBytes.reserve(bytes_.size());  // bodies never exceed the file; trimmed later
     song.tracks.reserve(chunks.size());
     for (const TrackChunk& chunk : chunks) {
@@ -491,7 +563,7 @@ std::optional<std::string> SmfReader::decodeInParallel(const std::vector<TrackCh
         track.length = static_cast<uint32_t>(chunks[i + 1].available);
         const uint8_t* start = bytes_.data() + chunks[i + 1].start;
         try {
-            TrackSink sink{d.bodies, d.bodyBytes, d.facts, song.tempo, d.lastTick, &d.bodyEvents};
+            TrackSink sink{d.bodies, d.bodyBytes, d.facts, song.tempo, d.lastTick, d.warnings, &d.bodyEvents};
             if (consumed_) {
                 sink.consumed = &consumed_;
                 sink.file = bytes_.data();
@@ -534,6 +606,8 @@ std::optional<std::string> SmfReader::merge(std::vector<DecodedTrack>& decoded) 
         for (const Body& b : d.bodies) song.bodies.push_back(Body{b.offset + firstByte, b.length, b.metaType});
         song.bodyBytes.insert(song.bodyBytes.end(), d.bodyBytes.begin(), d.bodyBytes.end());
         song.lastTick = std::max(song.lastTick, d.lastTick);
+        song.warnings.undefinedStatus += d.warnings.undefinedStatus;
+        song.warnings.runningAfterBody += d.warnings.runningAfterBody;
 
         facts_.tempos.insert(facts_.tempos.end(), d.facts.tempos.begin(), d.facts.tempos.end());
         facts_.laterTrackTempo |= d.facts.laterTrackTempo;

@@ -11,7 +11,15 @@
 //   as the file goes; an event cut off at the end of its track (a data byte,
 //   a body or a number missing) ends that track, keeping what came before;
 // - chunks other than "MTrk" are skipped; the header may announce more
-//   tracks than the file holds, the song then has the tracks found;
+//   tracks than the file holds, the song then has the tracks found; a file
+//   without any track chunk is refused;
+// - what players play is played, and counted in Song::warnings: system
+//   common and real-time bytes (F1-F6, F8-FE) are skipped with their data
+//   bytes, running status goes on across meta and system exclusive events, a
+//   track chunk whose length is off by a little ends where the next "MTrk"
+//   tag stands, a header length field other than 6 over the usual 6 header
+//   bytes (an "MTrk" tag at offset 14) is taken as 6;
+// - a data byte where a track begins (no status to run on) is refused;
 // - a division of 0 ticks is refused; an SMPTE division (frames per second
 //   and ticks per frame) is played at its real rate.
 

@@ -46,6 +46,16 @@ struct Track {
     std::vector<Event> events;
 };
 
+// What the reader passed over or mended in a file that breaks the format
+// in small ways, counted by kind; the song plays regardless.
+struct ReadWarnings {
+    uint32_t undefinedStatus = 0;     // system common or real-time bytes (F1-F6, F8-FE) skipped
+    uint32_t runningAfterBody = 0;    // running status carried across a meta or system exclusive event
+    uint32_t trackFoundByTag = 0;     // a track chunk whose length was off, found again by its "MTrk" tag
+    uint32_t headerLength = 0;        // a header length other than 6 with the first track after the usual 6 bytes
+    bool any() const { return undefinedStatus || runningAfterBody || trackFoundByTag || headerLength; }
+};
+
 struct Song {
     uint16_t smfFormat = 0;   // SmfFormat
     uint32_t trackCount = 0;  // TrackCount: track chunks actually read (the header may announce more)
@@ -63,6 +73,7 @@ struct Song {
     uint8_t quartersPerBar = 4;           // QuartersPerBar
     std::optional<std::string> beatLabel; // "6/8"; empty when the song has no time signature
     std::string title;                    // from text events, UTF-8; empty when none
+    ReadWarnings warnings;                // what the reader skipped or mended
 
     // Body of a system exclusive or meta event (row from Event::body).
     std::span<const uint8_t> bodyOf(uint32_t row) const;

@@ -11,8 +11,6 @@ inline constexpr std::string_view kEventError = "ERROR:EVENT";
 inline constexpr std::string_view kEventBefore = "直前イベント：";
 inline constexpr std::string_view kEventNoneBefore = "なし";  // the bad byte starts its track
 inline constexpr std::string_view kEventBad = "エラーイベント：";
-// A system common or real-time status byte (F1..F6, F8..FE) inside a track.
-inline constexpr std::string_view kSysExError = "ERROR:SYSEX";
 
 inline constexpr std::string_view kNotSmf = "SMFファイルではありません";
 inline constexpr std::string_view kDamaged = "ファイルが壊れています";

@@ -129,6 +129,17 @@ void Print(const Song& song, const std::string& formatText, const Options& o) {
     std::fwrite(out.data(), 1, out.size(), stdout);
 }
 
+// One line on stderr per kind of flaw the reader passed over; the song loaded.
+void PrintWarnings(const ReadWarnings& w) {
+    const auto line = [](uint32_t count, const char* what) {
+        if (count) std::cerr << "warning " << count << ' ' << what << '\n';
+    };
+    line(w.headerLength, "header length field not 6, the first track follows the usual 6 bytes");
+    line(w.trackFoundByTag, "track chunk length off, the next track found by its MTrk tag");
+    line(w.undefinedStatus, "system common or real-time status bytes (F1-F6, F8-FE) skipped");
+    line(w.runningAfterBody, "running status carried across a meta or system exclusive event");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -160,6 +171,7 @@ int main(int argc, char** argv) {
     const std::string fileName = std::filesystem::path(o.file).filename().string();
     const std::optional<Song> song = LoadSong(playPath, fileName, formatText, noWindows, messages);
     if (!song) return 1;
+    PrintWarnings(song->warnings);
     Print(*song, formatText, o);
     return std::fflush(stdout) == 0 ? 0 : 1;
 }

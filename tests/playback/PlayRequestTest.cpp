@@ -191,7 +191,7 @@ TEST_F(FilePlayRequest, UnreadableSongLeavesThePlayingSongPlaying) {
     log().clear();
     EXPECT_EQ(p.PlayEntry(PlayListEntry{"bad_status.mid", VELMORA_FIXTURES "/song", ""}), 0);
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0], "ERROR:SYSEX");
+    EXPECT_EQ(messages.shown[0].rfind("bad_status.mid\nERROR:EVENT\n", 0), 0u) << messages.shown[0];
     EXPECT_TRUE(timer.running());
     EXPECT_EQ(view.title, "Conductor Name") << "the reader's busy caption gives way to the old title";
     EXPECT_TRUE(log().messages().empty()) << "no reset: the old song was not touched";

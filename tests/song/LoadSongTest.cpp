@@ -3,10 +3,14 @@
 #include "Recorders.h"
 #include "SmfBuilder.h"
 #include "TempFolder.h"
+#include "song/FileBytes.h"
 #include "song/SmfReader.h"
 #include "song/SongMessages.h"
 
+#include <algorithm>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -58,7 +62,7 @@ TEST_F(LoadSongTest, ABadSongIsReportedAndTheCallerGoesOn) {
     std::string formatText = "SMF Format ";
     EXPECT_FALSE(LoadSong(path, "bad.mid", formatText, view, messages));
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_THAT(messages.shown[0], testing::StartsWith("ERROR:EVENT\n"));
+    EXPECT_THAT(messages.shown[0], testing::StartsWith("bad.mid\nERROR:EVENT\n"));
     EXPECT_THAT(view.calls, ElementsAre("busy on", "title Loading ....", "busy off", "title "));
 
     // The next song loads as if nothing had happened.
@@ -69,7 +73,7 @@ TEST_F(LoadSongTest, ABadSongIsReportedAndTheCallerGoesOn) {
 TEST_F(LoadSongTest, AMissingFileIsReported) {
     std::string formatText = "SMF Format ";
     EXPECT_FALSE(LoadSong(folder.path() / "gone.mid", "gone.mid", formatText, view, messages));
-    EXPECT_THAT(messages.shown, ElementsAre(std::string(msg::kCannotRead)));
+    EXPECT_THAT(messages.shown, ElementsAre("gone.mid\n" + std::string(msg::kCannotRead)));
 }
 
 TEST_F(LoadSongTest, APipeOrAFolderIsNoSong) {
@@ -78,7 +82,47 @@ TEST_F(LoadSongTest, APipeOrAFolderIsNoSong) {
     std::string formatText = "SMF Format ";
     EXPECT_FALSE(LoadSong(pipe, "pipe.mid", formatText, view, messages));  // returns at once, no writer needed
     EXPECT_FALSE(LoadSong(folder.path(), "x.mid", formatText, view, messages));
-    EXPECT_THAT(messages.shown, ElementsAre(std::string(msg::kCannotRead), std::string(msg::kCannotRead)));
+    EXPECT_THAT(messages.shown, ElementsAre("pipe.mid\n" + std::string(msg::kCannotRead),
+                                            "x.mid\n" + std::string(msg::kCannotRead)));
+}
+
+// Files larger than the memory the system has: sparse, so they take no disk.
+TEST_F(LoadSongTest, AFileLargerThanMemoryIsRefusedWithAMessage) {
+    const uint64_t memory = uint64_t(::sysconf(_SC_PHYS_PAGES)) * uint64_t(::sysconf(_SC_PAGESIZE));
+    const off_t size = static_cast<off_t>(std::max<uint64_t>(memory * 4, uint64_t{1} << 40));
+    const auto make = [&](const std::string& name, const Bytes& head) {
+        const auto path = folder.write(name, head);
+        EXPECT_EQ(::truncate(path.c_str(), size), 0);
+        return path;
+    };
+    std::string formatText = "SMF Format ";
+    // A song header: it would have to be read whole, which cannot be.
+    EXPECT_FALSE(LoadSong(make("huge.mid", Header(1, 1, 480)), "huge.mid", formatText, view, messages));
+    // Zeros: refused by its first bytes, never read whole.
+    EXPECT_FALSE(LoadSong(make("zeros.mid", {}), "zeros.mid", formatText, view, messages));
+    EXPECT_THAT(messages.shown, ElementsAre("huge.mid\n" + std::string(msg::kOutOfMemory),
+                                            "zeros.mid\n" + std::string(msg::kNotSmf)));
+    EXPECT_EQ(view.calls.back(), "title ");
+}
+
+// A large file that is no song is judged by its first bytes alone.
+TEST_F(LoadSongTest, AFileThatIsNoSongIsRefusedBeforeItIsRead) {
+    FileReadError error = FileReadError::None;
+    size_t looked = 0;
+    const auto path = folder.write("zeros.mid", Bytes(1 << 20, 0));
+    EXPECT_FALSE(ReadFileBytes(path, &error, [&looked](std::span<const uint8_t> head) {
+        looked = head.size();
+        return false;
+    }, 4));
+    EXPECT_EQ(looked, 4u);
+    EXPECT_EQ(error, FileReadError::Refused);
+    const auto small = folder.write("small.mid", {'M', 'T'});
+    EXPECT_TRUE(ReadFileBytes(small, &error, [&looked](std::span<const uint8_t> head) {
+        looked = head.size();
+        return true;
+    }, 4));
+    EXPECT_EQ(looked, 2u);
+    EXPECT_EQ(error, FileReadError::None);
 }
 
 TEST_F(LoadSongTest, GivingBackDecodedTracksLeavesLaterTracksWhole) {

@@ -64,13 +64,13 @@ TEST_F(RmiTest, ReplacesAnOlderCopyAndNeverWritesThroughALink) {
 TEST_F(RmiTest, WithoutASongInsideShowsAMessage) {
     const auto path = source.write("empty.rmi", Cat({Text("RIFF"), {4, 0, 0, 0}, Text("RMID")}));
     EXPECT_FALSE(UnwrapRmi(path, formatText, messages));
-    EXPECT_THAT(messages.shown, testing::ElementsAre(std::string(msg::kNoSmfInRmi)));
+    EXPECT_THAT(messages.shown, testing::ElementsAre("empty.rmi\n" + std::string(msg::kNoSmfInRmi)));
     EXPECT_EQ(formatText, "unchanged");
 }
 
 TEST_F(RmiTest, AnUnreadableFileShowsAMessage) {
     EXPECT_FALSE(UnwrapRmi(source.path() / "missing.rmi", formatText, messages));
-    EXPECT_THAT(messages.shown, testing::ElementsAre(std::string(msg::kCannotRead)));
+    EXPECT_THAT(messages.shown, testing::ElementsAre("missing.rmi\n" + std::string(msg::kCannotRead)));
 }
 
 }  // namespace

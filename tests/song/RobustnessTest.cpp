@@ -60,7 +60,8 @@ TEST(Robustness, EveryPrefixOfASong) {
         } else {
             EXPECT_FALSE(r.error.empty()) << HexDump(prefix);
         }
-        if (n >= 14) {
+        // Once the first track's chunk header is there; a header alone is no song.
+        if (n >= 22) {
             EXPECT_TRUE(r.song) << "a cut-off song plays what is there: " << HexDump(prefix);
         }
     }

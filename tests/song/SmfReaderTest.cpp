@@ -116,6 +116,25 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"FewerTracksThanAnnounced",
                  Cat({Header(1, 5, 480), Chunk("MTrk", TrackData({{0, {0x90, 1, 1}}}))}),
                  {{1, 0, 0, 0x90, 1, 1, 2}}},
+        // What players play: running status across meta and system exclusive
+        // events, system common and real-time bytes skipped with their data.
+        ReadCase{"RunningStatusAfterMeta",
+                 Smf(0, 480, {TrackData({{0, {0x90, 60, 100}}, {0, Tempo(500000)}, {0, {60, 0}}})}),
+                 {{1, 0, 0, 0x90, 60, 100, 2}, {1, 0, 0, 0xFF, 0, 1, 3}, {1, 0, 0, 0x90, 60, 0, 2}}},
+        ReadCase{"RunningStatusAfterSysEx",
+                 Smf(0, 480, {TrackData({{0, {0xC1, 5}}, {0, SysEx({0xF7})}, {10, {6}}})}),
+                 {{1, 0, 0, 0xC1, 5, 0, 1}, {1, 0, 0, 0xF0, 0, 1, 1}, {1, 10, 10, 0xC1, 6, 0, 1}}},
+        ReadCase{"SystemCommonAndRealTimeAreSkippedWithTheirData",
+                 Smf(0, 480, {TrackData({{0, {0x90, 1, 2}}, {10, {0xF2, 0x11, 0x22}}, {10, {0xF1, 0x05}},
+                                         {10, {0xF3, 0x01}}, {0, {0xF6}}, {10, {0xF8}}, {0, {0xFE}}, {0, {0xF4}},
+                                         {10, {3, 4}}, {0, {0xF9}}, {0, {0x80, 1, 0}}})}),
+                 {{1, 0, 0, 0x90, 1, 2, 2}, {1, 50, 52, 0x90, 3, 4, 2}, {1, 50, 52, 0x80, 1, 0, 2}}},
+        ReadCase{"HeaderLengthFieldWrongOverTheUsualHeader",
+                 Cat({Text("MThd"), Be32(0), Be16(0), Be16(1), Be16(480), Chunk("MTrk", TrackData({{0, {0x90, 1, 1}}}))}),
+                 {{1, 0, 0, 0x90, 1, 1, 2}}},
+        ReadCase{"HeaderLengthFieldTooLongOverTheUsualHeader",
+                 Cat({Text("MThd"), Be32(4000), Be16(0), Be16(1), Be16(480), Chunk("MTrk", TrackData({{0, {0x90, 1, 1}}}))}),
+                 {{1, 0, 0, 0x90, 1, 1, 2}}},
         ReadCase{"TracksBeyondAnnouncedAreNotRead",
                  Cat({Header(1, 1, 480), Chunk("MTrk", TrackData({{0, {0x90, 1, 1}}})),
                       Chunk("MTrk", TrackData({{0, {0x90, 2, 2}}}))}),
@@ -145,20 +164,16 @@ const std::string kBad = "\n" + std::string(msg::kEventBad);
 INSTANTIATE_TEST_SUITE_P(
     SmfReader, Refuses,
     testing::Values(
-        RefuseCase{"RunningStatusAfterMeta",
-                   Smf(0, 480, {TrackData({{0, {0x90, 60, 100}}, {0, Tempo(500000)}, {0, {60, 100}}})}),
-                   kEvent + "FF 0 1" + kBad + "3C"},
-        RefuseCase{"RunningStatusAfterSysEx",
-                   Smf(0, 480, {TrackData({{0, {0x91, 0x3C, 0x0A}}, {0, SysEx({0xF7})}, {0, {5, 100}}})}),
-                   kEvent + "F0 0 1" + kBad + "5"},
         RefuseCase{"RunningStatusAtTrackStart", Smf(0, 480, {TrackData({{0, {0x3C, 100}}})}),
                    kEvent + std::string(msg::kEventNoneBefore) + kBad + "3C"},
         RefuseCase{"RunningStatusAtStartOfSecondTrack",
                    Smf(1, 480, {TrackData({{0, {0x90, 1, 1}}}), TrackData({{0, {1, 1}}})}),
                    kEvent + std::string(msg::kEventNoneBefore) + kBad + "1"},
-        RefuseCase{"SystemCommonStatus", Smf(0, 480, {TrackData({{0, {0x90, 1, 2}}, {0, {0xF2, 0, 0}}})}),
-                   std::string(msg::kSysExError)},
-        RefuseCase{"RealTimeStatus", Smf(0, 480, {TrackData({{0, {0xF8}}})}), std::string(msg::kSysExError)},
+        RefuseCase{"HeaderWithoutTracks", Header(1, 1, 480), std::string(msg::kDamaged)},
+        RefuseCase{"OnlyChunksOfOtherKinds", Cat({Header(1, 2, 480), Chunk("XFIH", {1, 2, 3}), Chunk("XFKM", {})}),
+                   std::string(msg::kDamaged)},
+        RefuseCase{"NoTracksAnnounced", Cat({Header(1, 0, 480), Chunk("MTrk", TrackData({{0, {0x90, 1, 1}}}))}),
+                   std::string(msg::kDamaged)},
         RefuseCase{"DeltaOfFiveBytes", Smf(0, 480, {{0x81, 0x80, 0x80, 0x80, 0x00, 0x90, 1, 1}}),
                    std::string(msg::kDamaged)},
         RefuseCase{"BodyLengthOfFiveBytes", Smf(0, 480, {{0, 0xF0, 0x81, 0x80, 0x80, 0x80, 0x00}}),
@@ -301,6 +316,59 @@ INSTANTIATE_TEST_SUITE_P(
                     BeatCase{"HugeBarStopsAt255", 255, 0, "255/1", 255},
                     BeatCase{"HugeExponent", 1, 64, "1/18446744073709551616", 1}),
     [](const testing::TestParamInfo<BeatCase>& info) { return info.param.name; });
+
+// Lengths off by a few bytes, as careless writers leave them: every track is
+// found again by its tag and reads as in the file written right.
+TEST(SmfReader, TrackLengthsOffByAFewBytesAreFoundAgainByTheirTag) {
+    Bytes notes;
+    for (uint8_t k = 0; k < 30; ++k) notes = Cat({notes, TrackData({{0, {0x90, k, 100}}, {10, {0x80, k, 0}}})});
+    const Bytes tracks[] = {TrackData({{0, Tempo(600000)}, {0, Meta(0x03, Text("Name"))}, {0, kEndOfTrack}}),
+                            Cat({notes, TrackData({{0, kEndOfTrack}})}),
+                            TrackData({{5, {0x91, 64, 100}}, {480, {0x81, 64, 0}}, {0, kEndOfTrack}}),
+                            TrackData({{7, {0x92, 67, 100}}, {0, kEndOfTrack}})};
+    const auto file = [&tracks](size_t wrongTrack, int64_t off) {
+        Bytes out = Header(1, 4, 480);
+        for (size_t t = 0; t < 4; ++t) {
+            const int64_t length = static_cast<int64_t>(tracks[t].size()) + (t == wrongTrack ? off : 0);
+            out = Cat({out, Text("MTrk"), Be32(static_cast<uint32_t>(length)), tracks[t]});
+        }
+        return out;
+    };
+    const SmfResult right = ReadSmf(file(0, 0));
+    ASSERT_TRUE(right.song);
+    ASSERT_EQ(right.song->tracks.size(), 4u);
+    EXPECT_FALSE(right.song->warnings.any());
+    for (const size_t wrong : {size_t{0}, size_t{1}, size_t{2}})
+        for (const int64_t off : {-40, -3, -1, 1, 2, 40, 300}) {
+            SCOPED_TRACE("track " + std::to_string(wrong + 1) + " off by " + std::to_string(off));
+            if (off < 0 && static_cast<int64_t>(tracks[wrong].size()) + off < 0) continue;
+            const SmfResult r = ReadSmf(file(wrong, off));
+            ASSERT_TRUE(r.song) << r.error;
+            ASSERT_EQ(r.song->tracks.size(), 4u);
+            EXPECT_EQ(r.song->warnings.trackFoundByTag, 1u);
+            for (size_t t = 0; t < 4; ++t) {
+                const auto& a = r.song->tracks[t].events;
+                const auto& b = right.song->tracks[t].events;
+                ASSERT_EQ(a.size(), b.size()) << "track " << t + 1;
+                for (size_t i = 0; i < a.size(); ++i)
+                    EXPECT_TRUE(a[i].tick == b[i].tick && a[i].ms == b[i].ms && a[i].status == b[i].status &&
+                                a[i].data1 == b[i].data1 && a[i].data2 == b[i].data2) << "track " << t + 1 << " event " << i;
+            }
+            EXPECT_EQ(r.song->songLengthMs, right.song->songLengthMs);
+        }
+}
+
+TEST(SmfReader, CountsWhatItSkippedByKind) {
+    const SmfResult r = ReadSmf(Cat({Text("MThd"), Be32(0), Be16(0), Be16(1), Be16(480),
+                                     Chunk("MTrk", TrackData({{0, {0x90, 1, 2}}, {0, {0xF8}}, {0, {0xF2, 1, 2}},
+                                                              {0, Tempo(500000)}, {0, {3, 4}}, {0, Meta(1, {0x41})},
+                                                              {0, {5, 6}}}))}));
+    ASSERT_TRUE(r.song) << r.error;
+    EXPECT_EQ(r.song->warnings.undefinedStatus, 2u);
+    EXPECT_EQ(r.song->warnings.runningAfterBody, 2u);
+    EXPECT_EQ(r.song->warnings.headerLength, 1u);
+    EXPECT_EQ(r.song->warnings.trackFoundByTag, 0u);
+}
 
 TEST(SmfReader, LastTimeSignatureRulesAndSysExIsNoTimeSignature) {
     const SmfResult r = ReadSmf(Smf(1, 480, {TrackData({{0, TimeSig(6, 3)}, {0, SysEx({0x58, 3, 2})}}),

@@ -1,6 +1,7 @@
 # Runs velmora-dump on one fixture and compares its output with the golden
 # file: <fixture>.dump for songs that load (stdout, exit 0), <fixture>.err
-# for songs that do not (stderr, exit 1).
+# for songs that do not (stderr, exit 1); <fixture>.warn holds the warnings
+# (stderr) of a song that loads, none when it is missing.
 # Arguments: -DTOOL=... -DFIXTURE=... -DWORK_DIR=...
 file(MAKE_DIRECTORY ${WORK_DIR})
 execute_process(
@@ -19,6 +20,16 @@ else()
 endif()
 if(NOT rc EQUAL expected_rc)
   message(FATAL_ERROR "exit status ${rc}, expected ${expected_rc}\nstderr:\n${err}")
+endif()
+# What a loaded song was warned about goes to stderr, and must be just that.
+if(EXISTS ${FIXTURE}.dump)
+  set(expected_warnings "")
+  if(EXISTS ${FIXTURE}.warn)
+    file(READ ${FIXTURE}.warn expected_warnings)
+  endif()
+  if(NOT err STREQUAL expected_warnings)
+    message(FATAL_ERROR "warnings differ; got:\n${err}")
+  endif()
 endif()
 if(NOT actual STREQUAL expected)
   file(WRITE ${WORK_DIR}/actual.txt "${actual}")
