@@ -35,6 +35,7 @@ void Player::SetSendBankSelect(bool on) { Store(sendBankSelect_, static_cast<int
 void Player::SetSendSysEx(bool on) { Store(sendSysEx_, static_cast<int16_t>(on ? -1 : 0)); }
 
 bool Player::startTimer() {
+    lastElapsed_ = deps_.clock.nowMs() - state_.startTick.load(std::memory_order_relaxed);
     return deps_.timer.start(static_cast<uint32_t>(Load(mTimerMs_)), [this] { SequencerTick(); });
 }
 

@@ -174,6 +174,8 @@ private:
     void sendShort(uint8_t status, uint8_t data1, uint8_t data2);
     void sendLong(std::span<const uint8_t> bytes);
     void endOfSong(uint32_t now);
+    uint64_t songElapsed(uint32_t now, uint32_t start) const;
+    void sendDueEvents(uint32_t start, uint64_t limit, bool followClock);
     uint32_t nextRandom(uint32_t seed);
 
     PlayerDeps deps_;
@@ -196,6 +198,9 @@ private:
     Flag16 portOpen_{0};
     std::shared_ptr<PortNoticeFlags> notices_;
 
+    // Sequencer thread (UI thread while the timer is stopped): the song time
+    // of the last tick, to see the clock's wrap.
+    uint32_t lastElapsed_ = 0;
     std::atomic<uint32_t> randomState_{0x9E3779B9u};
     // The sequencer thread's message image, sized at song load to the longest body.
     std::vector<uint8_t> sysexImage_;

@@ -6,6 +6,8 @@
 
 #include "playback/Player.h"
 
+#include <algorithm>
+
 namespace velmora {
 
 namespace {
@@ -70,6 +72,41 @@ void Player::endOfSong(uint32_t now) {
     state_.nextEvent[0] = 0;
 }
 
+// Song time since StartTick, on a counter that does not wrap: the clock's
+// 32-bit milliseconds wrap after 49.7 days, and a song located near that
+// length must still reach its end. A reading below the last one by more than
+// half the counter's range has passed the wrap.
+uint64_t Player::songElapsed(uint32_t now, uint32_t start) const {
+    const uint32_t raw = now - start;
+    if (raw < lastElapsed_ && lastElapsed_ - raw > 0x80000000u) return uint64_t{raw} + (uint64_t{1} << 32);
+    return raw;
+}
+
+void Player::sendDueEvents(uint32_t start, uint64_t limit, bool followClock) {
+    const Song& song = *song_;
+    std::vector<uint32_t>& next = state_.nextEvent;
+    const bool wrdActive = deps_.wrd != nullptr && deps_.wrd->active();
+    const bool simplePosition = !wrdActive && Load(easyDeltaTime_) == -1;
+    const size_t tracks = std::min(next.size(), song.tracks.size());
+    for (size_t t = 0; t < tracks; ++t) {
+        const std::vector<Event>& events = song.tracks[t].events;
+        for (uint32_t e = next[t]; e >= 1 && e <= events.size(); ++e) {
+            const Event& ev = events[e - 1];
+            if (ev.ms > limit) break;
+            // The clock is read anew for every event, so a slow send does
+            // not hold back events that have come due meanwhile.
+            if (followClock && ev.ms > songElapsed(deps_.clock.nowMs(), start)) break;
+            if (simplePosition) Store(panel_.songTick, static_cast<int32_t>(ev.tick));
+            next[t] = e + 1;
+            if (ev.isChannel())
+                DispatchEvent(ev.status, ev.data1, ev.data2);
+            else if (ev.status == 0xF0)
+                PlaySongSysEx(ev.body, static_cast<uint32_t>(t + 1), e);
+            // F7 (continuation or escape) and meta events are not played.
+        }
+    }
+}
+
 void Player::SequencerTick() {
     if (!song_) return;
     const Song& song = *song_;
@@ -81,39 +118,27 @@ void Player::SequencerTick() {
         for (auto& e : next) e = 1;
         state_.startTick.store(now, std::memory_order_relaxed);
         Store(state_.songStarted, int16_t{-1});
+        lastElapsed_ = 0;
     }
     const uint32_t start = state_.startTick.load(std::memory_order_relaxed);
-    const uint32_t elapsed = now - start;
-    Store(panel_.elapsedSec, RoundedSeconds(elapsed));
-    Store(panel_.tempoUs, static_cast<int32_t>(song.tempo.tempoBeforeMs(elapsed)));
+    const uint64_t elapsed = songElapsed(now, start);
+    const auto shown = static_cast<uint32_t>(std::min<uint64_t>(elapsed, UINT32_MAX));
+    lastElapsed_ = shown;
+    Store(panel_.elapsedSec, RoundedSeconds(shown));
+    Store(panel_.tempoUs, static_cast<int32_t>(song.tempo.tempoBeforeMs(shown)));
 
     if (song.songLengthMs < elapsed) {
+        // Whatever lies between the last tick and the end still goes out: a
+        // length off the timer's grid must not swallow the last events.
+        sendDueEvents(start, song.songLengthMs, false);
         endOfSong(now);
         return;
     }
 
     const bool wrdActive = deps_.wrd != nullptr && deps_.wrd->active();
     const int16_t easy = Load(easyDeltaTime_);
-    if (wrdActive || easy == 0) Store(panel_.songTick, static_cast<int32_t>(song.tempo.MsToTick(elapsed)));
-    const bool simplePosition = !wrdActive && easy == -1;
-
-    const size_t tracks = std::min(next.size(), song.tracks.size());
-    for (size_t t = 0; t < tracks; ++t) {
-        const std::vector<Event>& events = song.tracks[t].events;
-        for (uint32_t e = next[t]; e >= 1 && e <= events.size(); ++e) {
-            const Event& ev = events[e - 1];
-            // The clock is read anew for every event, so a slow send does
-            // not hold back events that have come due meanwhile.
-            if (ev.ms > clock.nowMs() - start) break;
-            if (simplePosition) Store(panel_.songTick, static_cast<int32_t>(ev.tick));
-            next[t] = e + 1;
-            if (ev.isChannel())
-                DispatchEvent(ev.status, ev.data1, ev.data2);
-            else if (ev.status == 0xF0)
-                PlaySongSysEx(ev.body, static_cast<uint32_t>(t + 1), e);
-            // F7 (continuation or escape) and meta events are not played.
-        }
-    }
+    if (wrdActive || easy == 0) Store(panel_.songTick, static_cast<int32_t>(song.tempo.MsToTick(shown)));
+    sendDueEvents(start, UINT64_MAX, true);
 }
 
 }  // namespace velmora

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -45,19 +46,54 @@ TEST(ThreadTimer, TicksOnItsOwnThreadUntilStoppedFromOutside) {
     ThreadTimer timer;
     Signal ticks;
     std::atomic<bool> onCaller{false};
+    std::atomic<bool> stopReturned{false};
+    std::atomic<int> ticksAfterStop{0};
     const auto caller = std::this_thread::get_id();
     ASSERT_TRUE(timer.start(1, [&] {
         if (std::this_thread::get_id() == caller) onCaller = true;
+        if (stopReturned) ++ticksAfterStop;
         ticks.raise();
     }));
     EXPECT_TRUE(timer.running());
     ASSERT_TRUE(ticks.waitFor(5));
     timer.stop();
+    stopReturned = true;
     EXPECT_FALSE(timer.running());
-    const int after = ticks.count();
-    // stop() joined: no tick can come any more.
-    EXPECT_EQ(ticks.count(), after);
+    // Another timer's ticks stand for the time in which a timer that went on
+    // would have ticked again.
+    ThreadTimer witness;
+    Signal witnessTicks;
+    ASSERT_TRUE(witness.start(1, [&] { witnessTicks.raise(); }));
+    ASSERT_TRUE(witnessTicks.waitFor(10));
+    witness.stop();
+    EXPECT_EQ(ticksAfterStop.load(), 0);
     EXPECT_FALSE(onCaller);
+}
+
+TEST(ThreadTimer, StopFromOutsideWaitsForATickInProgress) {
+    ThreadTimer timer;
+    Signal entered;
+    std::atomic<bool> release{false};
+    std::atomic<bool> tickFinished{false};
+    std::atomic<int> calls{0};
+    ASSERT_TRUE(timer.start(1, [&] {
+        if (++calls > 1) return;
+        entered.raise();
+        while (!release.load()) std::this_thread::yield();
+        tickFinished = true;
+    }));
+    ASSERT_TRUE(entered.waitFor(1));
+    std::atomic<bool> finishedWhenStopReturned{false};
+    std::thread stopper([&] {
+        timer.stop();
+        finishedWhenStopReturned = tickFinished.load();
+    });
+    // running() turns false as soon as stop() has begun; only then is the
+    // tick let go, so stop() is surely waiting for it.
+    while (timer.running()) std::this_thread::yield();
+    release = true;
+    stopper.join();
+    EXPECT_TRUE(finishedWhenStopReturned.load()) << "stop() returned while its tick was still running";
 }
 
 TEST(ThreadTimer, StopFromInsideTheTickDoesNotDeadlock) {
@@ -137,24 +173,49 @@ TEST(ThreadTimer, RefusesAZeroPeriodOrAnEmptyTick) {
 }
 
 TEST(ThreadTimer, DeadlinesDoNotDrift) {
-    // 50 ticks of 1 ms cannot take less than 49 ms (the grid starts one
-    // period after the start); lateness is measured in bench/, not here.
+    // Each tick is due on the grid start + k periods: consecutive deadlines
+    // lie whole periods apart (more than one only when a late tick made the
+    // timer skip), and no tick runs before its deadline. 50 ticks of 1 ms
+    // therefore take at least 49 ms, and the grid they ran on is exact.
     SteadyClock clock;
     ThreadTimer timer;
     Signal done;
+    constexpr int kTicks = 50;
+    std::array<uint64_t, kTicks> deadline{}, ran{};
     std::atomic<int> calls{0};
     const uint64_t started = clock.nowMicros();
-    std::atomic<uint64_t> finished{0};
     ASSERT_TRUE(timer.start(1, [&] {
-        if (++calls == 50) {
-            finished = clock.nowMicros();
+        const int i = calls++;
+        if (i >= kTicks) return;
+        ran[static_cast<size_t>(i)] = clock.nowMicros();
+        deadline[static_cast<size_t>(i)] = timer.deadlineMicros();
+        if (i == kTicks - 1) {
             timer.stop();
             done.raise();
         }
     }));
     ASSERT_TRUE(done.waitFor(1));
     timer.stop();
-    EXPECT_GE(finished.load() - started, 49'000u);
+    // The first deadline is one period after the start (the microsecond
+    // counters of the two clocks agree to within their rounding).
+    EXPECT_GE(deadline[0] + 1, started + 1000);
+    uint64_t skipped = 0;
+    for (size_t i = 0; i < kTicks; ++i) {
+        EXPECT_GE(ran[i] + 1, deadline[i]) << "tick " << i << " ran before its deadline";
+        if (i == 0) continue;
+        const uint64_t step = deadline[i] - deadline[i - 1];
+        // Deadlines are kept in nanoseconds; their microseconds may round
+        // either way.
+        const uint64_t periods = (step + 500) / 1000;
+        EXPECT_GE(periods, 1u) << "tick " << i;
+        EXPECT_LE(step > periods * 1000 ? step - periods * 1000 : periods * 1000 - step, 1u)
+            << "tick " << i << " is " << step << " us after the one before: off the grid";
+        skipped += periods - 1;
+    }
+    // Upper bound: the whole run spans exactly 49 periods plus those skipped.
+    const uint64_t span = deadline[kTicks - 1] - deadline[0];
+    EXPECT_NEAR(static_cast<double>(span), (49.0 + static_cast<double>(skipped)) * 1000.0, 2.0);
+    EXPECT_GE(ran[kTicks - 1] - started, 49'000u);
 }
 
 TEST(SteadyClock, MillisFollowMicros) {

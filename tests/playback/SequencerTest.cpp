@@ -1,5 +1,7 @@
 #include "EngineFixture.h"
 
+#include <algorithm>
+
 namespace velmora::test {
 namespace {
 
@@ -61,6 +63,45 @@ TEST_F(EngineTest, SongEndsOnTheFirstTickAfterItsLength) {
     EXPECT_EQ(Load(player().panel().startNextRequest), 1);
     EXPECT_FALSE(timer.running());
     EXPECT_EQ(player().playList().PlayIndex(), 2);
+}
+
+TEST_F(EngineTest, EventsUpToALengthOffTheTimerGridAreSentBeforeTheEnd) {
+    // Ticks at 1000 and 1005 ms: the cymbal at 1002 ms, the last event, is
+    // due on the very tick that finds the song over.
+    settings.repeatMode = 0;
+    SongBuilder b;
+    b.at(0, 0x99, 36, 100).at(1002, 0x99, 49, 110);
+    const PlayListEntry a = addSong("a.mid", b), c = addSong("b.mid", b);
+    setList({a, c});
+    ASSERT_EQ(player().PlayEntry(a), -1);
+    log().clear();
+    run(1010);
+    ASSERT_EQ(Load(player().panel().startNextRequest), 1);
+    const std::vector<std::string> sent = sentHex();
+    const auto cymbal = std::find(sent.begin(), sent.end(), "99 31 6E");
+    ASSERT_NE(cymbal, sent.end());
+    EXPECT_LT(cymbal - sent.begin(), std::find(sent.begin(), sent.end(), "RESET") - sent.begin())
+        << "the cymbal goes out before the end's reset";
+}
+
+TEST_F(EngineTest, SongEndingNearTheClockWrapEndsAfterASeek) {
+    // 49.7 days of song, ending 2 ms short of the 32-bit millisecond
+    // counter's wrap: the tick after the one at the end reads past the wrap.
+    settings.repeatMode = 0;
+    const uint32_t length = 0xFFFFFFFEu;
+    SongBuilder b;
+    b.at(0, 0x90, 60, 100).at(length, 0x90, 62, 100);
+    const PlayListEntry a = addSong("a.mid", b), c = addSong("b.mid", b);
+    setList({a, c});
+    ASSERT_EQ(player().PlayEntry(a), -1);
+    run(10);
+    player().LocateTo(length - 30);
+    log().clear();
+    run(100);
+    EXPECT_EQ(Load(player().panel().startNextRequest), 1) << "the song ended";
+    EXPECT_FALSE(timer.running());
+    const std::vector<std::string> notes = Notes(sentHex());
+    EXPECT_EQ(std::count(notes.begin(), notes.end(), "90 3E 64"), 1);
 }
 
 TEST_F(EngineTest, RepeatAllWrapsToTheFirstEntry) {
