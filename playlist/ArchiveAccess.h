@@ -1,0 +1,94 @@
+#pragma once
+// Songs inside LZH and ZIP archives, through the two archiver plugins
+// (unlha32.so, unzip32.so): listing an archive's songs for the play list,
+// taking one song and its companion files out into the work folder when it
+// is played, and adding files to an LZH archive for the save command.
+//
+// Archive members are outside input: the plugins write every member by its
+// base name alone into the work folder, only regular-file members, 0600,
+// after removing whatever had the name; absurdly large members are refused.
+// Members stored under a sub-folder are listed and played by their base name.
+//
+// UI thread only. A plugin is looked for anew on every use, so one installed
+// (or removed) while the program runs counts at once.
+
+#include "platform/MessageBox.h"
+#include "platform/PluginLibrary.h"
+#include "playback/PlayRequestHooks.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmora {
+
+enum class ArchiveType { None, Lzh, Zip };
+
+// By the last four characters of the path (".LZH", ".ZIP"), any case.
+ArchiveType ArchiveTypeOf(std::string_view path);
+
+// The song extensions listed from an archive, in the listing's order: all
+// members of one extension come before those of the next.
+inline constexpr std::array<std::string_view, 7> kArchiveSongExtensions = {"rcp", "mid", "rmi", "g18",
+                                                                           "g36", "r18", "r36"};
+
+// The companions taken out with a song: these after its base name (the name
+// less its last three characters, the dot kept), and every member matching
+// the wildcards (pictures of the WRD scripts included).
+inline constexpr std::array<std::string_view, 4> kCompanionSuffixes = {"txt", "doc", "sry", "wrd"};
+inline constexpr std::array<std::string_view, 2> kCompanionWildcards = {"*.png", "*.mag"};
+
+inline constexpr std::string_view kNoUnlhaMessage = "書庫を操作するために必要なUNLHA32.DLLが見つかりません";
+inline constexpr std::string_view kNoUnzipMessage = "書庫を操作するために必要なUNZIP32.DLLが見つかりません";
+inline constexpr std::string_view kMemberTooLargeMessage =
+    "書庫の中のファイルが大きすぎるため取り出しませんでした（256MBまで）";
+inline constexpr std::string_view kNoWorkFolderMessage = "作業フォルダが作成できないため書庫から取り出せません";
+
+class ArchiveAccess final : public ArchiveSource {
+public:
+    explicit ArchiveAccess(MessageSink& messages, PluginFolders folders = DefaultPluginFolders());
+    ~ArchiveAccess() override;
+
+    // LibraryPresent for an archive type: its plugin file is there.
+    bool LibraryPresent(ArchiveType type) const;
+
+    // The archive listing: one entry per song member ({FileName = the
+    // member's base name, Folder = the archive's folder, Archive = its file
+    // name}). Nothing, and nothing shown, when the plugin is missing or the
+    // archive cannot be read.
+    std::vector<PlayListEntry> ListArchiveSongs(const std::string& archivePath);
+
+    // ExtractEntry: takes the entry's song and its companions out into the
+    // work folder and returns the song's path there; "" when the entry's
+    // archive type is unknown, its plugin is missing (with the message) or
+    // nothing can be written. Old copies of the song and of its named
+    // companions are removed first, so what plays is never a file left over
+    // from another archive.
+    std::string ExtractEntry(const PlayListEntry& entry) override;
+
+    // The LZH packing of the save command: adds the files (full paths, or a
+    // folder with a wildcard such as "/tmp/x/ArcTemp/*.*") to the archive,
+    // creating it when missing. False when the plugin is missing (nothing is
+    // shown) or the archive could not be written.
+    bool AddToLzh(const std::string& archivePath, const std::vector<std::string>& files);
+
+    // The plugin's version times 100, 0 when it is missing.
+    uint16_t ArchiverVersion(ArchiveType type);
+
+    // The archive's full path for an entry: Folder, "/" unless Folder ends
+    // with one, Archive.
+    static std::string ArchivePathOf(const PlayListEntry& entry);
+
+private:
+    struct Api;
+    const Api* api(ArchiveType type);
+
+    MessageSink& messages_;
+    PluginFolders folders_;
+    std::unique_ptr<Api> lzh_, zip_;
+};
+
+}  // namespace velmora

@@ -1,0 +1,30 @@
+#pragma once
+// Writing LZH archives: each member compressed as -lh5- (stored as -lh0-
+// only when it is empty or compression would make it larger) behind a
+// level-2 header (the form with the header CRC and the name in an extended
+// header that every current LZH reader takes). Any thread; no shared state.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace velmora::archiver {
+
+struct LzhInput {
+    std::string name;           // stored name, UTF-8, one plain file name
+    std::vector<uint8_t> data;  // the member's bytes
+    uint32_t mtime = 0;         // modification time, seconds since 1970 (UTC)
+    uint16_t mode = 0100644;    // Unix mode stored for readers that use it
+};
+
+// CRC-16 as LZH uses it (polynomial 0x8005 reflected, start 0).
+uint16_t LzhCrc16(std::span<const uint8_t> bytes, uint16_t crc = 0);
+
+// One member: header and compressed data.
+std::vector<uint8_t> WriteLzhMember(const LzhInput& input);
+
+// A whole archive: the members in the given order and the end mark.
+std::vector<uint8_t> WriteLzhArchive(std::span<const LzhInput> inputs);
+
+}  // namespace velmora::archiver

@@ -1,0 +1,220 @@
+// Archive access through the real plugins: the listing's order, extraction
+// of a song with its companions into the work folder, the messages when a
+// plugin file is missing, and the LZH packing.
+
+#include "playlist/ArchiveAccess.h"
+
+#include "platform/WorkDir.h"
+#include "plugins/ArchiverApi.h"
+#include "tests/plugins/archiver/ArchiveMaker.h"
+#include "tests/song/Recorders.h"
+#include "tests/song/TempFolder.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <set>
+
+namespace velmora {
+namespace {
+
+using test::MemberSpec;
+
+class ArchiveAccessTest : public testing::Test {
+protected:
+    void SetUp() override {
+        plugins_ = t_.path() / "plugins";
+        work_ = t_.path() / "work";
+        std::filesystem::create_directory(plugins_);
+        std::filesystem::copy_file(VELMORA_UNLHA_PLUGIN, plugins_ / "unlha32.so");
+        std::filesystem::copy_file(VELMORA_UNZIP_PLUGIN, plugins_ / "unzip32.so");
+        SetWorkDirOverride(work_);
+    }
+    void TearDown() override { SetWorkDirOverride(std::nullopt); }
+
+    std::string archive(const std::string& name, const std::vector<MemberSpec>& members) const {
+        const auto p = t_.path() / name;
+        test::WriteFile(p, ArchiveTypeOf(name) == ArchiveType::Lzh ? test::MakeLzh(members) : test::MakeZip(members));
+        return p.string();
+    }
+    std::vector<std::string> listed(const std::string& path) {
+        std::vector<std::string> names;
+        for (const PlayListEntry& e : access_.ListArchiveSongs(path)) {
+            EXPECT_EQ(e.folder, t_.path().string());
+            EXPECT_EQ(e.archive, std::filesystem::path(path).filename().string());
+            names.push_back(e.fileName);
+        }
+        return names;
+    }
+    std::set<std::string> workFiles() const {
+        std::set<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(work_)) names.insert(e.path().filename().string());
+        return names;
+    }
+    PlayListEntry entry(const std::string& archiveName, const std::string& file) const {
+        return {file, t_.path().string(), archiveName};
+    }
+
+    test::TempFolder t_;
+    std::filesystem::path plugins_, work_;
+    test::RecordingMessages messages_;
+    ArchiveAccess access_{messages_, PluginFolders{(t_.path() / "plugins").string(), ""}};
+};
+
+TEST_F(ArchiveAccessTest, ListsSongsByExtensionThenArchiveOrderByBaseName) {
+    const std::vector<MemberSpec> members = {
+        {"b.mid", "b", ""}, {"a.rcp", "a", ""}, {"x.txt", "t", ""}, {"c.mid", "c", ""},
+        {"D.RMI", "d", ""}, {"sub/e.Mid", "e", ""}, {"f.r36", "f", ""}, {"g.g18", "g", ""},
+        {"h.midi", "h", ""}, {"link.mid", "", "/etc/passwd"},
+    };
+    const std::vector<std::string> expected = {"a.rcp", "b.mid", "c.mid", "e.Mid", "D.RMI", "g.g18", "f.r36"};
+    EXPECT_EQ(listed(archive("songs.lzh", members)), expected);
+    EXPECT_EQ(listed(archive("songs.ZIP", members)), expected);
+    EXPECT_TRUE(messages_.shown.empty());
+}
+
+TEST_F(ArchiveAccessTest, ListsWhatLhaPacked) {
+    if (std::system("command -v lha >/dev/null 2>&1") != 0) GTEST_SKIP() << "lha is not installed";
+    for (const char* name : {"c.mid", "b.mid", "a.rcp"}) test::WriteFile(t_.path() / name, test::Bytes(name));
+    const std::string cmd = "cd '" + t_.path().string() + "' && lha a byLha.lzh c.mid b.mid a.rcp >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    EXPECT_EQ(listed((t_.path() / "byLha.lzh").string()), (std::vector<std::string>{"a.rcp", "c.mid", "b.mid"}));
+}
+
+TEST_F(ArchiveAccessTest, ShiftJisNamesAreListedAndExtractedAsUtf8) {
+    // "曲" and "表" (its second byte is a backslash) in CP932.
+    const std::string path = archive("jp.lzh", {{"\x8B\xC8\x95\x5C.mid", "song", ""}, {"\x8B\xC8\x95\x5C.txt", "doc", ""}});
+    ASSERT_EQ(listed(path), std::vector<std::string>{"曲表.mid"});
+    const std::string song = access_.ExtractEntry(entry("jp.lzh", "曲表.mid"));
+    EXPECT_EQ(song, (work_ / "曲表.mid").string());
+    EXPECT_EQ(test::ReadAll(work_ / "曲表.mid"), test::Bytes("song"));
+    EXPECT_EQ(test::ReadAll(work_ / "曲表.txt"), test::Bytes("doc"));
+
+    // ZIP archives from Japanese systems store CP932 without the UTF-8 flag;
+    // the names are put in after writing, as no writer here makes them.
+    std::vector<uint8_t> zip = test::MakeZip({{"QQQQ.mid", "zsong", ""}, {"曲.mid", "utf8", ""}});
+    const std::string placeholder = "QQQQ.mid", sjis = "\x8B\xC8\x95\x5C.mid";
+    for (auto at = std::search(zip.begin(), zip.end(), placeholder.begin(), placeholder.end()); at != zip.end();
+         at = std::search(at, zip.end(), placeholder.begin(), placeholder.end()))
+        at = std::copy(sjis.begin(), sjis.end(), at);
+    test::WriteFile(t_.path() / "jp.zip", zip);
+    EXPECT_EQ(listed((t_.path() / "jp.zip").string()), (std::vector<std::string>{"曲表.mid", "曲.mid"}));
+    access_.ExtractEntry(entry("jp.zip", "曲表.mid"));
+    EXPECT_EQ(test::ReadAll(work_ / "曲表.mid"), test::Bytes("zsong"));
+}
+
+TEST_F(ArchiveAccessTest, ExtractsTheSongWithItsCompanionsOnly) {
+    const std::vector<MemberSpec> members = {
+        {"sub/song.mid", "SONG", ""}, {"song.txt", "T", ""}, {"SONG.DOC", "D", ""}, {"song.sry", "S", ""},
+        {"song.wrd", "W", ""}, {"pics/a.png", "P1", ""}, {"B.PNG", "P2", ""}, {"bg.mag", "M", ""},
+        {"other.txt", "O", ""}, {"other.mid", "X", ""},
+    };
+    for (const char* name : {"pack.lzh", "pack.zip"}) {
+        std::filesystem::remove_all(work_);
+        archive(name, members);
+        const std::string song = access_.ExtractEntry(entry(name, "song.mid"));
+        EXPECT_EQ(song, (work_ / "song.mid").string());
+        EXPECT_EQ(workFiles(), (std::set<std::string>{"song.mid", "song.txt", "song.doc", "song.sry", "song.wrd",
+                                                      "a.png", "B.PNG", "bg.mag"}))
+            << name;
+        EXPECT_EQ(test::ReadAll(work_ / "song.doc"), test::Bytes("D"));
+        for (const std::string& f : workFiles()) {
+            struct stat st {};
+            ASSERT_EQ(::stat((work_ / f).c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0600u) << f;
+        }
+    }
+    EXPECT_TRUE(messages_.shown.empty());
+}
+
+TEST_F(ArchiveAccessTest, CompanionsOfAnEarlierArchiveDoNotStayWithTheSong) {
+    archive("one.zip", {{"song.mid", "ONE", ""}, {"song.txt", "from one", ""}});
+    archive("two.zip", {{"song.mid", "TWO", ""}});
+    access_.ExtractEntry(entry("one.zip", "song.mid"));
+    ASSERT_TRUE(std::filesystem::exists(work_ / "song.txt"));
+    access_.ExtractEntry(entry("two.zip", "song.mid"));
+    EXPECT_EQ(test::ReadAll(work_ / "song.mid"), test::Bytes("TWO"));
+    EXPECT_FALSE(std::filesystem::exists(work_ / "song.txt"));
+    // A member that is no longer there leaves no song behind to play.
+    access_.ExtractEntry(entry("two.zip", "gone.mid"));
+    EXPECT_FALSE(std::filesystem::exists(work_ / "gone.mid"));
+}
+
+TEST_F(ArchiveAccessTest, EscapingMembersStayInTheWorkFolder) {
+    const std::string outside = (t_.path() / "outside.mid").string();
+    archive("evil.zip", {{"../x.mid", "X", ""}, {outside, "ABS", ""}, {"l.mid", "", outside}});
+    EXPECT_EQ(listed((t_.path() / "evil.zip").string()), (std::vector<std::string>{"x.mid", "outside.mid"}));
+    EXPECT_EQ(access_.ExtractEntry(entry("evil.zip", "x.mid")), (work_ / "x.mid").string());
+    access_.ExtractEntry(entry("evil.zip", "outside.mid"));
+    access_.ExtractEntry(entry("evil.zip", "l.mid"));
+    EXPECT_EQ(workFiles(), (std::set<std::string>{"x.mid", "outside.mid"}));
+    EXPECT_FALSE(std::filesystem::exists(t_.path() / "x.mid"));
+    EXPECT_FALSE(std::filesystem::exists(outside));
+    // Names from a list file that are not plain names are not extracted at all.
+    EXPECT_EQ(access_.ExtractEntry(entry("evil.zip", "..")), "");
+}
+
+TEST_F(ArchiveAccessTest, AHugeMemberIsRefusedWithAMessage) {
+    archive("bomb.lzh", {{"bomb.mid", std::string(4u << 20, '\0'), ""}});
+    EXPECT_EQ(access_.ExtractEntry(entry("bomb.lzh", "bomb.mid")), "");
+    ASSERT_EQ(messages_.shown.size(), 1u);
+    EXPECT_EQ(messages_.shown[0], std::string(kMemberTooLargeMessage) + "\nbomb.mid");
+    EXPECT_FALSE(std::filesystem::exists(work_ / "bomb.mid"));
+}
+
+TEST_F(ArchiveAccessTest, MissingPluginFileListsNothingSilentlyAndExtractionSaysSo) {
+    const std::string lzh = archive("a.lzh", {{"a.mid", "a", ""}});
+    const std::string zip = archive("a.zip", {{"a.mid", "a", ""}});
+    ASSERT_EQ(listed(lzh).size(), 1u);  // loaded once, then the file goes away
+    std::filesystem::remove(plugins_ / "unlha32.so");
+    std::filesystem::remove(plugins_ / "unzip32.so");
+    EXPECT_FALSE(access_.LibraryPresent(ArchiveType::Lzh));
+    EXPECT_FALSE(access_.LibraryPresent(ArchiveType::Zip));
+    EXPECT_TRUE(listed(lzh).empty());
+    EXPECT_TRUE(listed(zip).empty());
+    EXPECT_TRUE(messages_.shown.empty());
+    EXPECT_EQ(access_.ExtractEntry(entry("a.lzh", "a.mid")), "");
+    EXPECT_EQ(access_.ExtractEntry(entry("a.zip", "a.mid")), "");
+    EXPECT_EQ(messages_.shown, (std::vector<std::string>{std::string(kNoUnlhaMessage), std::string(kNoUnzipMessage)}));
+    EXPECT_EQ(access_.ArchiverVersion(ArchiveType::Lzh), 0);
+    // Installed again while running: usable at once.
+    std::filesystem::copy_file(VELMORA_UNLHA_PLUGIN, plugins_ / "unlha32.so");
+    EXPECT_EQ(listed(lzh).size(), 1u);
+    EXPECT_EQ(access_.ArchiverVersion(ArchiveType::Lzh), 100);
+}
+
+TEST_F(ArchiveAccessTest, AFileThatIsNotOurPluginCountsAsMissing) {
+    std::filesystem::remove(plugins_ / "unzip32.so");
+    std::filesystem::copy_file(VELMORA_UNLHA_PLUGIN, plugins_ / "unzip32.so");  // exports Unlha*, not UnZip*
+    EXPECT_TRUE(listed(archive("a.zip", {{"a.mid", "a", ""}})).empty());
+}
+
+TEST_F(ArchiveAccessTest, EntryWithoutArchiveTypeGivesNothing) {
+    EXPECT_EQ(access_.ExtractEntry(entry("a.rar", "a.mid")), "");
+    EXPECT_TRUE(messages_.shown.empty());
+    EXPECT_EQ(ArchiveTypeOf("X.LzH"), ArchiveType::Lzh);
+    EXPECT_EQ(ArchiveTypeOf("x.zip"), ArchiveType::Zip);
+    EXPECT_EQ(ArchiveTypeOf("xlzh"), ArchiveType::None);
+    EXPECT_EQ(ArchiveAccess::ArchivePathOf({"a.mid", "/", "x.zip"}), "/x.zip");
+    EXPECT_EQ(ArchiveAccess::ArchivePathOf({"a.mid", "/m", "x.zip"}), "/m/x.zip");
+}
+
+TEST_F(ArchiveAccessTest, PackedSongsComeBackThroughListingAndExtraction) {
+    const auto stage = t_.path() / "ArcTemp";
+    std::filesystem::create_directory(stage);
+    const std::string a = test::SongLikeBytes(30000, 5), b = test::SongLikeBytes(12000, 6);
+    test::WriteFile(stage / "b.mid", test::Bytes(b));
+    test::WriteFile(stage / "a.rcp", test::Bytes(a));
+    const std::string out = (t_.path() / "saved.lzh").string();
+    ASSERT_TRUE(access_.AddToLzh(out, {(stage / "*.*").string()}));
+    EXPECT_EQ(listed(out), (std::vector<std::string>{"a.rcp", "b.mid"}));
+    access_.ExtractEntry(entry("saved.lzh", "b.mid"));
+    EXPECT_EQ(test::ReadAll(work_ / "b.mid"), test::Bytes(b));
+    std::filesystem::remove(plugins_ / "unlha32.so");
+    EXPECT_FALSE(access_.AddToLzh(out, {(stage / "*.*").string()}));
+}
+
+}  // namespace
+}  // namespace velmora

@@ -1,0 +1,99 @@
+#pragma once
+// Small archives made for the tests: ZIP through libarchive's writer, LZH
+// through our own writer. Either may hold members that try to escape (names
+// with "..", absolute names, links).
+
+#include "plugins/archiver/LzhWriter.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace velmora::test {
+
+struct MemberSpec {
+    std::string name;
+    std::string data;
+    std::string linkTarget;  // not empty: a symbolic link member
+};
+
+inline std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+
+inline void WriteFile(const std::filesystem::path& p, const std::vector<uint8_t>& bytes) {
+    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                             static_cast<std::streamsize>(bytes.size()));
+}
+
+inline std::vector<uint8_t> MakeZip(const std::vector<MemberSpec>& members) {
+    size_t used = 0;
+    archive* a = archive_write_new();
+    archive_write_set_format_zip(a);
+    archive_write_set_bytes_in_last_block(a, 1);
+    std::vector<uint8_t> buffer(64u << 20);
+    archive_write_open_memory(a, buffer.data(), buffer.size(), &used);
+    for (const MemberSpec& m : members) {
+        archive_entry* e = archive_entry_new();
+        archive_entry_copy_pathname(e, m.name.c_str());
+        archive_entry_set_mtime(e, 1700000000, 0);
+        if (m.linkTarget.empty()) {
+            archive_entry_set_filetype(e, AE_IFREG);
+            archive_entry_set_perm(e, 0644);
+            archive_entry_set_size(e, static_cast<la_int64_t>(m.data.size()));
+        } else {
+            archive_entry_set_filetype(e, AE_IFLNK);
+            archive_entry_set_perm(e, 0777);
+            archive_entry_copy_symlink(e, m.linkTarget.c_str());
+            archive_entry_set_size(e, 0);
+        }
+        archive_write_header(a, e);
+        if (m.linkTarget.empty() && !m.data.empty()) archive_write_data(a, m.data.data(), m.data.size());
+        archive_entry_free(e);
+    }
+    archive_write_close(a);
+    archive_write_free(a);
+    buffer.resize(used);
+    return buffer;
+}
+
+// LZH links are stored as "name|target" with the link's Unix mode.
+inline std::vector<uint8_t> MakeLzh(const std::vector<MemberSpec>& members) {
+    std::vector<archiver::LzhInput> inputs;
+    for (const MemberSpec& m : members) {
+        archiver::LzhInput in;
+        in.name = m.linkTarget.empty() ? m.name : m.name + "|" + m.linkTarget;
+        in.data = Bytes(m.data);
+        in.mtime = 1700000000;
+        if (!m.linkTarget.empty()) in.mode = 0120777;
+        inputs.push_back(std::move(in));
+    }
+    return archiver::WriteLzhArchive(inputs);
+}
+
+// Bytes shaped like a song: a header, then runs of similar events with
+// small variations, as real SMF data compresses.
+inline std::string SongLikeBytes(size_t size, uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::string s = "MThd";
+    s += std::string("\0\0\0\6\0\1\0\2\1\xE0", 10);
+    while (s.size() < size) {
+        const int note = 36 + static_cast<int>(rng() % 48);
+        s += static_cast<char>(rng() % 8 == 0 ? 0x83 : 0x60);
+        s += static_cast<char>(0x90);
+        s += static_cast<char>(note);
+        s += static_cast<char>(64 + rng() % 40);
+        s += static_cast<char>(0x60);
+        s += static_cast<char>(0x80);
+        s += static_cast<char>(note);
+        s += static_cast<char>(0);
+    }
+    s.resize(size);
+    return s;
+}
+
+}  // namespace velmora::test
