@@ -2,6 +2,7 @@
 
 #include "plugins/dswrd/SherryScript.h"
 #include "plugins/dswrd/WrdFiles.h"
+#include "plugins/dswrd/mimpi/MimpiScript.h"
 
 #include <cstring>
 
@@ -34,7 +35,7 @@ struct ScriptKind {
 
 const ScriptKind kKinds[] = {
     {"SherryWRD", std::string_view(kSherryMagic, sizeof kSherryMagic), ".sry", OpenSherryScript},
-    // {"MIMPI WRD", {}, ".wrd", OpenMimpiScript},
+    {"MIMPI WRD", {}, ".wrd", OpenMimpiScript},
 };
 
 }  // namespace
