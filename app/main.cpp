@@ -1,10 +1,11 @@
 // velmora: plays a Standard MIDI File with both windows shown.
 //
-//   velmora [--record-output] [SONG]
+//   velmora [--record-output] [--] [SONG]
 //
 // Without SONG it plays the demo song. --record-output sends the song to an
 // in-memory recorder instead of the synthesizer (for measuring the program
-// without the cost of rendering audio).
+// without the cost of rendering audio). --help and --version print and end
+// before any window or display is needed.
 
 #include "platform/RecordingMidiOut.h"
 #include "platform/SteadyClock.h"
@@ -21,9 +22,13 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -39,9 +44,54 @@ QString FindDemoSong() {
     return QStringLiteral(VELMORA_SOURCE_DIR "/data/demo.mid");
 }
 
+constexpr const char* kUsage =
+    "Usage: velmora [--record-output] [--] [SONG]\n"
+    "Plays SONG (a Standard MIDI File .mid, a RIFF MIDI file .rmi) with both windows shown;\n"
+    "without SONG the demo song. The rest of the command line is one path, blanks and all.\n"
+    "\n"
+    "  --record-output  send the song to an in-memory recorder instead of the synthesizer\n"
+    "  --help           show this and exit\n"
+    "  --version        show the version and exit\n"
+    "  --               end of options: what follows is the path\n";
+
+struct CommandLine {
+    bool recordOutput = false;
+    std::vector<std::string> pathParts;
+};
+
+// The options, read before Qt sees the command line, so that --help and
+// --version need no display. Returns an exit status when the program is to
+// end at once.
+std::optional<int> ReadCommandLine(int argc, char** argv, CommandLine& out) {
+    bool options = true;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        if (options && a == "--") {
+            options = false;
+        } else if (options && (a == "--help" || a == "-h")) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (options && a == "--version") {
+            std::puts("velmora " VELMORA_VERSION);
+            return 0;
+        } else if (options && a == "--record-output") {
+            out.recordOutput = true;
+        } else if (options && a.starts_with("--")) {
+            std::fprintf(stderr, "velmora: unknown option %s\n%s", argv[i], kUsage);
+            return 2;
+        } else {
+            out.pathParts.emplace_back(a);
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    CommandLine commandLine;
+    if (const std::optional<int> status = ReadCommandLine(argc, argv, commandLine)) return *status;
+
     // Placing the two windows needs X11 (XWayland on Wayland desktops), as
     // Wayland lets no program place its windows. A choice of the user wins.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
@@ -54,16 +104,10 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Velmora"));
     QApplication::setOrganizationName(QStringLiteral("Brackwen"));
 
-    bool recordOutput = false;
-    QStringList pathParts;
-    const QStringList args = QCoreApplication::arguments();
-    for (qsizetype i = 1; i < args.size(); ++i) {
-        if (args[i] == QStringLiteral("--record-output"))
-            recordOutput = true;
-        else
-            pathParts << args[i];
-    }
+    const bool recordOutput = commandLine.recordOutput;
     // The command line is one path, blanks and all.
+    QStringList pathParts;
+    for (const std::string& part : commandLine.pathParts) pathParts << QString::fromLocal8Bit(part.c_str());
     QString song = pathParts.join(QLatin1Char(' '));
     if (song.isEmpty()) song = FindDemoSong();
 
@@ -84,5 +128,7 @@ int main(int argc, char** argv) {
     QObject::connect(&program, &velmora::Program::finished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     velmora::QuitSignals quitSignals([&program] { program.ctlWnd().close(); });
     program.Start(song.toStdString());
-    return app.exec();
+    const int status = app.exec();
+    // Ended by a signal: the status says which, as for a program it killed.
+    return quitSignals.exitStatus(status);
 }

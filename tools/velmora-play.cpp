@@ -53,8 +53,18 @@ constexpr const char* kUsage =
     "                              instead of playing (faster than real time)\n"
     "  --help, --version\n";
 
-std::atomic<bool> gInterrupted{false};
-extern "C" void OnSignal(int) { gInterrupted.store(true); }
+// The signal that asked the player to stop, 0 while none did. Interrupt,
+// terminate, hang-up (the terminal closed) and quit all stop it cleanly.
+std::atomic<int> gSignal{0};
+struct Interrupted {
+    bool load() const { return gSignal.load() != 0; }
+} gInterrupted;
+extern "C" void OnSignal(int signo) {
+    int none = 0;
+    gSignal.compare_exchange_strong(none, signo);
+}
+// The exit status of a player stopped by a signal: 128 + its number.
+int SignalStatus() { return 128 + gSignal.load(); }
 
 struct Options {
     std::vector<std::string> files;
@@ -385,15 +395,23 @@ int PlayLive(const Options& o, RecordFile& record) {
             if (Load(player.state().stopped) == -1 && !timer.running()) playing = startNext();
         } else {
             player.ServiceOpenSmfProc();
-            // The next entry could not start: nothing plays any more.
-            if (!timer.running() && !player.OpenSmfProcPending()) playing = false;
+            // The next entry could not start (its message is shown): the list
+            // goes on with the one after it, as long as any entry plays.
+            for (size_t tried = 1; !timer.running() && !player.OpenSmfProcPending() && tried < count &&
+                                   o.repeat != 1 && !gInterrupted.load();
+                 ++tried)
+                player.PlayNextEntry();
+            if (!timer.running() && !player.OpenSmfProcPending()) {
+                playing = false;  // no entry plays any more
+                status = 1;
+            }
         }
     }
     // Whatever ended the playing, nothing may be left sounding.
     player.Shutdown();
     record.drain();
     if (tty && view.progressShown) std::printf("\n");
-    if (gInterrupted.load()) return 130;
+    if (gInterrupted.load()) return SignalStatus();
     return status;
 }
 
@@ -462,7 +480,7 @@ int RenderWav(const Options& o, RecordFile& record) {
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     std::printf("%s: %.1f s of audio in %.2f s (%.0fx real time)\n", o.wavPath.c_str(), audio, took,
                 took > 0 ? audio / took : 0.0);
-    if (gInterrupted.load()) return 130;
+    if (gInterrupted.load()) return SignalStatus();
     return status;
 }
 
@@ -485,8 +503,10 @@ int main(int argc, char** argv) {
     using namespace velmora;
     const Options o = ParseOptions(argc, argv);
     if (o.listPorts) return ListPorts(o);
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
+    for (const int signo : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(signo, OnSignal);
+    // A closed terminal or pipe is no reason to stop mid-note: writes to it
+    // fail instead, and the player ends cleanly.
+    std::signal(SIGPIPE, SIG_IGN);
     RecordFile record;
     if (!o.recordPath.empty() && !record.open(o.recordPath)) Fail("cannot write " + o.recordPath);
     return o.wavPath.empty() ? PlayLive(o, record) : RenderWav(o, record);

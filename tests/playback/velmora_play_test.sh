@@ -33,4 +33,23 @@ done
 "$play" --port none "$out/gone.mid" 2>"$out/err"; [ $? -ne 0 ] && grep -q "ファイルが存在しません" "$out/err" || fail "missing file"
 "$play" --bogus 2>/dev/null; [ $? -ne 0 ] || fail "bad option"
 "$play" --port "No Such Port" "$fixtures/song/format1.mid" 2>/dev/null; [ $? -ne 0 ] || fail "no such port"
+# --repeat all goes on past an unreadable file; a hang-up (the terminal
+# closed) stops it as cleanly as Ctrl+C: every note released, the GM reset
+# sent last, exit status 128 + SIGHUP. Its output stays line-buffered so the
+# second start of the song can be seen.
+stdbuf -oL "$play" --port none --repeat all --start 1400 --record "$out/rep.rec" \
+  "$fixtures/song/format0.mid" "$fixtures/song/bad_status.mid" >"$out/rep.out" 2>"$out/rep.err" &
+pid=$!
+for _ in $(seq 200); do
+  [ "$(grep -c "Title:  My Song" "$out/rep.out")" -ge 2 ] && break
+  kill -0 $pid 2>/dev/null || break
+  sleep 0.05
+done
+kill -HUP $pid 2>/dev/null
+wait $pid; rc=$?
+cp "$out/rep.out" "$out/stdout"; cp "$out/rep.err" "$out/stderr"
+[ "$(grep -c "Title:  My Song" "$out/rep.out")" -ge 2 ] || fail "--repeat all stopped at the unreadable file"
+grep -q "bad_status.mid" "$out/rep.err" || fail "no message about the unreadable file"
+[ $rc -eq 129 ] || fail "hang-up exited with $rc"
+[ "$(tail -1 "$out/rep.rec" | cut -d' ' -f2-)" = "F0 7E 7F 09 01 F7" ] || fail "hang-up did not end with the GM reset"
 echo "ok"
