@@ -93,7 +93,12 @@ void CtlWnd::buildMenus() {
     connect(ExitProgram, &QAction::triggered, this, &QWidget::close);
     ExitProgramFt = Entry(FileMenu, QStringLiteral("完全終了（デバッグモード）"), "ExitProgramFt");
     ExitProgramFt->setVisible(false);
-    connect(ExitProgramFt, &QAction::triggered, this, &QWidget::close);
+    connect(ExitProgramFt, &QAction::triggered, this, [this] {
+        if (fullExitHandler_)
+            fullExitHandler_();
+        else
+            close();
+    });
 
     SettingsMenu = bar->addMenu(QStringLiteral("設定(&S)"));
     RepeatMenu = SettingsMenu->addMenu(QStringLiteral("リピートモード"));
@@ -245,6 +250,10 @@ void CtlWnd::windUp() {
 }
 
 void CtlWnd::closeEvent(QCloseEvent* e) {
+    if (!exited_ && closeQuery_ && closeQuery_()) {
+        e->ignore();
+        return;
+    }
     if (!exited_) {
         exited_ = true;
         if (exitHandler_) exitHandler_();

@@ -54,6 +54,10 @@ public:
     // Runs when the window is closed (close box, "終了", F4, or a fatal
     // exit of the engine). The program ends after it.
     void setExitHandler(std::function<void()> handler) { exitHandler_ = std::move(handler); }
+    // Asked first when the window is to close: true keeps it (the program goes resident).
+    void setCloseQuery(std::function<bool()> query) { closeQuery_ = std::move(query); }
+    // "完全終了（デバッグモード）"; without a handler the window just closes.
+    void setFullExitHandler(std::function<void()> handler) { fullExitHandler_ = std::move(handler); }
 
     // ---- transport handlers (the buttons' events; tests call them) ----
     void playUp();        // MouseUp of CMD_Play
@@ -111,6 +115,8 @@ private:
     QActionGroup* portGroup_ = nullptr;
     int32_t openMode_ = 0;
     std::function<void()> exitHandler_;
+    std::function<bool()> closeQuery_;
+    std::function<void()> fullExitHandler_;
     bool exited_ = false;
 };
 

@@ -1,12 +1,15 @@
 #include "app/Program.h"
 
 #include <QApplication>
+#include <QMenu>
+#include <QSystemTrayIcon>
 #include <QTimer>
 
 #include <array>
 #include <filesystem>
 
 #include "app/CtlWnd.h"
+#include "app/ProgramIcon.h"
 #include "app/QtMessageSink.h"
 #include "app/WindowView.h"
 #include "control/EffectPage.h"
@@ -76,7 +79,7 @@ Program::Program(ProgramDeps deps) : deps_(deps) {
     if (ownMessages_) ownMessages_->setOwner(ctlWnd_.get());
     mainWnd_->setControlPanel(ctlWnd_->CTLBase());
     view_->attach(player_.get(), mainWnd_.get(), ctlWnd_.get());
-    view_->setFullExit([this] { QTimer::singleShot(0, ctlWnd_.get(), &QWidget::close); });
+    view_->setFullExit([this] { QTimer::singleShot(0, this, &Program::RequestFullExit); });
 
     menuObj_ = std::make_unique<MenuObj>(
         [this](uint8_t s, uint8_t d1, uint8_t d2) { player_->DispatchEvent(s, d1, d2); });
@@ -127,7 +130,9 @@ void Program::wire() {
             [this](int field, int value) { effectPage_->showEffectValue(static_cast<EffectField>(field), value); });
     connect(effectPage_, &EffectPage::infoChannelChosen, &w, &MainWnd::setEffectInfoChannel);
 
+    ctlWnd_->setCloseQuery([this] { return CtlUnloadQuery(); });
     ctlWnd_->setExitHandler([this] { Shutdown(); });
+    ctlWnd_->setFullExitHandler([this] { RequestFullExit(); });
 }
 
 void Program::SyncLiveLabels() {
@@ -200,9 +205,110 @@ bool Program::PlayPath(const std::string& path) {
     return player_->PlayEntry(entry) == -1;
 }
 
+void Program::OpenCommandPaths(const QStringList& paths) {
+    if (paths.isEmpty()) return;
+    // A list of one song: the first path.
+    PlayPath(paths.first().toStdString());
+}
+
+bool Program::residentHidden() const { return Load(player_->state().residentHidden) == -1; }
+
+bool Program::CtlUnloadQuery() {
+    if (shutDown_) return false;
+    // The program runs on its own (RunsStandalone), so a plain exit leaves it resident.
+    if (fullExit_ || sessionEnding_) return false;
+    goResident();
+    return true;
+}
+
+void Program::RequestFullExit() {
+    if (shutDown_) return;
+    fullExit_ = true;
+    ctlWnd_->close();
+}
+
+void Program::goResident() {
+    if (residentHidden()) return;
+    // The display first, then the sequencer stops and the port is silenced,
+    // and only then do pending window messages run.
+    mainWnd_->stopDisplayTimers();
+    labelTimer_->stop();
+    ctlWnd_->mPosChgProc->stop();
+    player_->Shutdown();
+    PumpEvents();
+    // Every window of the program: the two, and any dialog or list it has open.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible()) w->hide();
+    PumpEvents();
+    Store(player_->state().residentHidden, int16_t{-1});
+    player_->state().sliderLeft = 2100;
+    view_->setSliderKnob(2100);
+    // The list is dropped; its menu entries stay as they are.
+    player_->playList().playCount.store(0, std::memory_order_relaxed);
+    showTray(true);
+    emit residentChanged(true);
+}
+
+void Program::showWindows() {
+    mainWnd_->show();
+    ctlWnd_->show();
+    ctlWnd_->raise();
+    ctlWnd_->activateWindow();
+}
+
+void Program::HandOver(const QStringList& paths) {
+    if (shutDown_) return;
+    const bool wasResident = residentHidden();
+    if (wasResident) {
+        if (deps_.runDisplayTimers) {
+            mainWnd_->startDisplayTimers();
+            labelTimer_->start();
+        }
+    } else if (!mainWnd_->isActiveWindow() && !ctlWnd_->isActiveWindow()) {
+        mainWnd_->raise();
+        ctlWnd_->raise();
+        ctlWnd_->activateWindow();
+    }
+    // A minimised control window keeps the main window hidden with it.
+    if (ctlWnd_->isMinimized()) ctlWnd_->showNormal();
+    PumpEvents();
+    if (!paths.isEmpty()) {
+        if (wasResident) showWindows();
+        OpenCommandPaths(paths);
+    } else if (wasResident) {
+        player_->ClearSong();
+        mainWnd_->LayoutStrips();
+        showWindows();
+    }
+    Store(player_->state().residentHidden, int16_t{0});
+    if (wasResident) {
+        showTray(false);
+        emit residentChanged(false);
+    }
+}
+
+void Program::showTray(bool show) {
+    if (!deps_.trayIcon) return;
+    if (!tray_) {
+        if (!show || !QSystemTrayIcon::isSystemTrayAvailable()) return;
+        tray_ = new QSystemTrayIcon(ProgramIcon(), this);
+        tray_->setToolTip(QStringLiteral("Velmora"));
+        auto* menu = new QMenu(ctlWnd_.get());
+        connect(menu->addAction(QStringLiteral("Velmora を表示")), &QAction::triggered, this, [this] { HandOver({}); });
+        menu->addSeparator();
+        connect(menu->addAction(QStringLiteral("完全終了")), &QAction::triggered, this, &Program::RequestFullExit);
+        tray_->setContextMenu(menu);
+        connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
+            if (r == QSystemTrayIcon::Trigger || r == QSystemTrayIcon::DoubleClick) HandOver({});
+        });
+    }
+    tray_->setVisible(show);
+}
+
 void Program::Shutdown() {
     if (shutDown_) return;
     shutDown_ = true;
+    if (tray_) tray_->hide();
     // The display first, so nothing draws from tables the reset is changing;
     // then the sequencer stops and the port is silenced and closed.
     mainWnd_->stopDisplayTimers();

@@ -8,6 +8,7 @@
 // UI thread only (the engine's sequencer thread is the timer's).
 
 #include <QObject>
+#include <QStringList>
 
 #include <cstdint>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "platform/MidiOut.h"
 #include "playback/SongLoader.h"
 
+class QSystemTrayIcon;
 class QTimer;
 
 namespace velmora {
@@ -41,6 +43,8 @@ struct ProgramDeps {
     SongLoader* loader = nullptr;
     // Off in tests, which run the display ticks themselves.
     bool runDisplayTimers = true;
+    // The tray icon of resident mode, where the desktop has a tray.
+    bool trayIcon = false;
 };
 
 class Program : public QObject {
@@ -55,10 +59,31 @@ public:
     // Plays one song as a list of one entry (it repeats at its end, as a
     // one-song list does). False when it did not start; the reason has been shown.
     bool PlayPath(const std::string& path);
-    // The exit: display timers off, sound off, port closed, windows hidden.
-    // Runs once, when the control window closes.
+    // The paths of the command line, each argument one path, opened as one request.
+    void OpenCommandPaths(const QStringList& paths);
+    // The complete exit: display timers off, sound off, port closed, windows
+    // hidden. Runs once, when the control window closes for good.
     void Shutdown();
     bool shutDown() const { return shutDown_; }
+
+    // ---- exit and resident mode ----
+    // The unload query of the control window (close box, "終了", F4): true
+    // keeps the window. Normally the program goes resident: sound off,
+    // windows hidden, port closed, settings saved, the list dropped. A
+    // complete exit asked for (FullExit) or the end of the desktop session
+    // lets the window close, and Shutdown ends the program.
+    bool CtlUnloadQuery();
+    // "完全終了（デバッグモード）", `velmora --quit`, SIGTERM, the session's
+    // quit request and a timer failure: FullExit, then the control window closes.
+    void RequestFullExit();
+    // The session is ending: the next unload query exits completely.
+    void SetSessionEnding() { sessionEnding_ = true; }
+    bool fullExit() const { return fullExit_; }
+    bool residentHidden() const;
+    // A second start's request: the program comes to the front, or shows
+    // itself again from resident mode (with no song when `paths` is empty);
+    // then the paths are opened. Returns once the first song has started.
+    void HandOver(const QStringList& paths);
 
     Player& player() { return *player_; }
     MainWnd& mainWnd() { return *mainWnd_; }
@@ -78,9 +103,14 @@ public:
 signals:
     // The program has shut down and the event loop may end.
     void finished();
+    // Resident mode entered (true) or left.
+    void residentChanged(bool resident);
 
 private:
     void wire();
+    void goResident();
+    void showWindows();
+    void showTray(bool show);
 
     ProgramDeps deps_;
     std::unique_ptr<QtMessageSink> ownMessages_;
@@ -95,6 +125,9 @@ private:
     std::unique_ptr<PartLabelSync> labelSync_;
     QTimer* labelTimer_ = nullptr;
     bool shutDown_ = false;
+    bool fullExit_ = false;      // FullExit
+    bool sessionEnding_ = false;
+    QSystemTrayIcon* tray_ = nullptr;
 };
 
 }  // namespace velmora

@@ -1,11 +1,16 @@
-// velmora: plays a Standard MIDI File with both windows shown.
+// velmora: plays Standard MIDI Files with both windows shown.
 //
-//   velmora [--record-output] [--] [SONG]
+//   velmora [--record-output] [--] [PATH...]
+//   velmora --quit
 //
-// Without SONG it plays the demo song. --record-output sends the song to an
-// in-memory recorder instead of the synthesizer (for measuring the program
-// without the cost of rendering audio). --help and --version print and end
-// before any window or display is needed.
+// Every argument is one path; all of them are opened as one request. Only
+// one copy runs per user: a second start hands its paths to the running copy
+// (which shows itself again when it was resident), waits until that copy's
+// first song has started, and ends. --quit asks the running copy to exit
+// completely. --record-output sends the songs to an in-memory recorder
+// instead of the synthesizer (for measuring the program without the cost of
+// rendering audio). --help, --version, --quit and the hand-over need no
+// window or display.
 
 #include "platform/RecordingMidiOut.h"
 #include "platform/SteadyClock.h"
@@ -13,13 +18,19 @@
 #include "platform/ThreadTimer.h"
 #include "playback/Player.h"
 
+#include "app/BenchTrace.h"
 #include "app/CtlWnd.h"
+#include "app/FileAssociation.h"
 #include "app/Program.h"
+#include "app/ProgramIcon.h"
 #include "app/QuitSignals.h"
+#include "app/SingleInstance.h"
+#include "display/MainWnd.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QSessionManager>
 #include <QStringList>
 
 #include <cstdio>
@@ -32,30 +43,21 @@
 
 namespace {
 
-// The demo song sits in data/ of the source tree; the program may run from
-// a build folder anywhere below it or with data/ beside it.
-QString FindDemoSong() {
-    QDir dir(QCoreApplication::applicationDirPath());
-    for (int up = 0; up < 6; ++up) {
-        const QString candidate = dir.filePath(QStringLiteral("data/demo.mid"));
-        if (QFileInfo::exists(candidate)) return candidate;
-        if (!dir.cdUp()) break;
-    }
-    return QStringLiteral(VELMORA_SOURCE_DIR "/data/demo.mid");
-}
-
 constexpr const char* kUsage =
-    "Usage: velmora [--record-output] [--] [SONG]\n"
-    "Plays SONG (a Standard MIDI File .mid, a RIFF MIDI file .rmi) with both windows shown;\n"
-    "without SONG the demo song. The rest of the command line is one path, blanks and all.\n"
+    "Usage: velmora [--record-output] [--] [PATH...]\n"
+    "       velmora --quit\n"
+    "Plays the songs (Standard MIDI Files .mid, RIFF MIDI files .rmi) with both windows shown.\n"
+    "Every argument is one path, blanks and all. When a copy already runs, the paths go to it.\n"
     "\n"
     "  --record-output  send the song to an in-memory recorder instead of the synthesizer\n"
+    "  --quit           end the running copy completely\n"
     "  --help           show this and exit\n"
     "  --version        show the version and exit\n"
     "  --               end of options: what follows is the path\n";
 
 struct CommandLine {
     bool recordOutput = false;
+    bool quit = false;
     std::vector<std::string> pathParts;
 };
 
@@ -76,6 +78,8 @@ std::optional<int> ReadCommandLine(int argc, char** argv, CommandLine& out) {
             return 0;
         } else if (options && a == "--record-output") {
             out.recordOutput = true;
+        } else if (options && a == "--quit") {
+            out.quit = true;
         } else if (options && a.starts_with("--")) {
             std::fprintf(stderr, "velmora: unknown option %s\n%s", argv[i], kUsage);
             return 2;
@@ -92,6 +96,28 @@ int main(int argc, char** argv) {
     CommandLine commandLine;
     if (const std::optional<int> status = ReadCommandLine(argc, argv, commandLine)) return *status;
 
+    // The hand-over comes first, before a display is opened, so that a
+    // second start ends as soon as the running copy has taken its paths.
+    QStringList paths;
+    for (const std::string& part : commandLine.pathParts) {
+        // The running copy may have another current folder: it gets full paths.
+        const QString path = QString::fromLocal8Bit(part.c_str());
+        paths << (path.isEmpty() ? path : QFileInfo(path).absoluteFilePath());
+    }
+    const QString socketPath = velmora::InstanceSocketPath();
+    velmora::HandOverRequest request;
+    request.kind = commandLine.quit ? velmora::HandOverRequest::Quit : velmora::HandOverRequest::Open;
+    request.paths = paths;
+    switch (velmora::HandOverToRunningCopy(socketPath, request)) {
+        case velmora::HandOverResult::Delivered: return 0;
+        case velmora::HandOverResult::Failed: return 1;
+        case velmora::HandOverResult::NoRunningCopy: break;
+    }
+    if (commandLine.quit) {
+        std::fputs("velmora: no copy is running\n", stderr);
+        return 1;
+    }
+
     // Placing the two windows needs X11 (XWayland on Wayland desktops), as
     // Wayland lets no program place its windows. A choice of the user wins.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
@@ -103,13 +129,17 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velmora"));
     QApplication::setOrganizationName(QStringLiteral("Brackwen"));
+    QApplication::setDesktopFileName(QStringLiteral("velmora"));
+    QApplication::setWindowIcon(velmora::ProgramIcon());
+    // Hidden in resident mode is not closed: the program ends only by its complete exit.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    // This copy is the first one now, unless another started in the meantime.
+    velmora::InstanceServer instance;
+    if (instance.Listen(socketPath) == velmora::InstanceServer::ListenResult::OtherCopyRuns)
+        return velmora::HandOverToRunningCopy(socketPath, request) == velmora::HandOverResult::Delivered ? 0 : 1;
 
     const bool recordOutput = commandLine.recordOutput;
-    // The command line is one path, blanks and all.
-    QStringList pathParts;
-    for (const std::string& part : commandLine.pathParts) pathParts << QString::fromLocal8Bit(part.c_str());
-    QString song = pathParts.join(QLatin1Char(' '));
-    if (song.isEmpty()) song = FindDemoSong();
 
     velmora::MidiOutConfig config;
     // Measuring with the recorder: the synthesizer's SoundFont is not loaded.
@@ -118,16 +148,35 @@ int main(int argc, char** argv) {
     std::shared_ptr<velmora::RecordingMidiOut> recorder;
     velmora::SteadyClock clock;
     velmora::ThreadTimer timer;
+    const int traceFd = velmora::BenchTraceFd();
     if (recordOutput) {
-        recorder = std::make_shared<velmora::RecordingMidiOut>(clock);
+        recorder = std::make_shared<velmora::RecordingMidiOut>(
+            clock, velmora::RecordingMidiOut::Capacity{},
+            traceFd >= 0 ? velmora::MakeNoteStampPort(traceFd) : nullptr);
         midiOut.addDevice(std::make_shared<velmora::RecordingDevice>("Velmora Recorder", recorder));
     }
 
-    velmora::Program program({midiOut, clock, timer});
+    velmora::ProgramDeps deps{midiOut, clock, timer};
+    deps.trayIcon = true;
+    velmora::Program program(deps);
     if (recordOutput) program.player().SetMidiOutPort(static_cast<int32_t>(midiOut.devices().size()) - 1);
+    if (traceFd >= 0) velmora::StampWhenShown(&program.mainWnd(), &program.ctlWnd(), traceFd);
     QObject::connect(&program, &velmora::Program::finished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
-    velmora::QuitSignals quitSignals([&program] { program.ctlWnd().close(); });
-    program.Start(song.toStdString());
+    velmora::QuitSignals quitSignals([&program] { program.RequestFullExit(); });
+    // Logging off ends the program even though an exit would leave it resident.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &program, [&program](QSessionManager&) {
+        program.SetSessionEnding();
+        program.RequestFullExit();
+    });
+    program.Start("");
+    program.OpenCommandPaths(paths);
+    instance.setHandler([&program](const velmora::HandOverRequest& r) {
+        if (r.kind == velmora::HandOverRequest::Quit)
+            program.RequestFullExit();
+        else
+            program.HandOver(r.paths);
+    });
+    velmora::RegisterFileClass(velmora::AssociationPlace::FromEnvironment(), QCoreApplication::applicationFilePath());
     const int status = app.exec();
     // Ended by a signal: the status says which, as for a program it killed.
     return quitSignals.exitStatus(status);

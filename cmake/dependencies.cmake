@@ -5,7 +5,7 @@ pkg_check_modules(LibArchive REQUIRED IMPORTED_TARGET libarchive)
 find_package(Threads REQUIRED)
 
 if(VELMORA_BUILD_GUI)
-  find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Network)
+  find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Network DBus)
 else()
   find_package(Qt6 6.4 REQUIRED COMPONENTS Core)
 endif()

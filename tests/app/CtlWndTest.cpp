@@ -174,11 +174,16 @@ TEST_F(CtlWndTest, MinimisingTheControlWindowHidesTheMainWindowUntilRestored) {
     EXPECT_TRUE(program().windowsDocked());
 }
 
-TEST_F(CtlWndTest, ExitEntryEndsTheProgram) {
+TEST_F(CtlWndTest, ExitEntryLeavesTheProgramResidentAndTheHiddenEntryEndsIt) {
     program().Start(WriteFile("tiny.mid", TinySong()));
     program().ctlWnd().ExitProgram->trigger();
-    EXPECT_TRUE(program().shutDown());
+    EXPECT_FALSE(program().shutDown());
+    EXPECT_TRUE(program().residentHidden());
     EXPECT_FALSE(program().player().PortOpen());
+
+    program().ctlWnd().ExitProgramFt->trigger();
+    EXPECT_TRUE(program().shutDown());
+    EXPECT_TRUE(program().fullExit());
 }
 
 }  // namespace

@@ -143,15 +143,18 @@ TEST_F(ProgramTest, OutputResetShowsZeroesInTheInformationBox) {
     EXPECT_EQ(page.effectCap(5)->text(), QStringLiteral("64"));
 }
 
-TEST_F(ProgramTest, ClosingTheControlWindowSilencesAndClosesThePort) {
+TEST_F(ProgramTest, ClosingTheControlWindowGoesResidentSilencedWithThePortClosed) {
     program().Start(WriteFile("tiny.mid", TinySong()));
     timer.advance(20);
     bool finished = false;
     QObject::connect(&program(), &Program::finished, [&] { finished = true; });
 
     program().ctlWnd().close();
-    EXPECT_TRUE(program().shutDown());
-    EXPECT_TRUE(finished);
+    EXPECT_FALSE(program().shutDown());
+    EXPECT_FALSE(finished);
+    EXPECT_TRUE(program().residentHidden());
+    EXPECT_FALSE(program().ctlWnd().isVisible());
+    EXPECT_EQ(program().player().playList().PlayCount(), 0);
     EXPECT_FALSE(timer.running());
     EXPECT_FALSE(program().player().PortOpen());
     EXPECT_FALSE(program().mainWnd().isVisible());

@@ -1,0 +1,254 @@
+#include "app/FileAssociation.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QStringList>
+
+#include "app/ProgramIcon.h"
+
+namespace velmora {
+
+const std::array<FileType, kFileTypeCount> kFileTypes = {{
+    {".mid", "audio/midi", "Standard MIDI File"},
+    {".rmi", "audio/x-velmora-rmi", "RIFF MIDI File"},
+    {".rcp", "audio/x-velmora-rcp", "Recomposer Song"},
+    {".r18", "audio/x-velmora-r18", "Recomposer Song (R18)"},
+    {".r36", "audio/x-velmora-r36", "Recomposer Song (R36)"},
+    {".g18", "audio/x-velmora-g18", "Recomposer Song (G18)"},
+    {".g36", "audio/x-velmora-g36", "Recomposer Song (G36)"},
+    {".mlt", "audio/x-velmora-mlt", "Velmora Play List"},
+}};
+
+namespace {
+
+const QString kDefaultsGroup = QStringLiteral("[Default Applications]");
+
+QString EnvFolder(const char* name, const QString& fallbackBelowHome) {
+    const QString value = qEnvironmentVariable(name);
+    // The base directory rules ignore a relative path.
+    if (!value.isEmpty() && QDir::isAbsolutePath(value)) return value;
+    return QDir::homePath() + QLatin1Char('/') + fallbackBelowHome;
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return f.readAll();
+}
+
+// Writes `bytes` when the file does not already hold exactly them. True when written.
+bool WriteIfChanged(const QString& path, const QByteArray& bytes) {
+    if (QFileInfo::exists(path) && ReadAll(path) == bytes) return false;
+    if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) return false;
+    f.write(bytes);
+    return f.commit();
+}
+
+void RunUpdateMimeDatabase(const QString& mimeFolder) {
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("update-mime-database"));
+    if (tool.isEmpty()) return;
+    QProcess::startDetached(tool, {mimeFolder});
+}
+
+QByteArray DesktopEntry(const QString& executable) {
+    QStringList mimeTypes;
+    for (const FileType& t : kFileTypes) mimeTypes << QString::fromLatin1(t.mimeType);
+    const QString exec = DesktopExecLine(executable);
+    QString text;
+    text += QStringLiteral("[Desktop Entry]\n");
+    text += QStringLiteral("Type=Application\n");
+    text += QStringLiteral("Name=Velmora\n");
+    text += QStringLiteral("GenericName=MIDI Player\n");
+    text += QStringLiteral("Comment=MIDI File\n");
+    text += QStringLiteral("Icon=velmora\n");
+    text += QStringLiteral("Exec=") + exec + QLatin1Char('\n');
+    text += QStringLiteral("Terminal=false\n");
+    text += QStringLiteral("Categories=AudioVideo;Audio;Player;Midi;\n");
+    text += QStringLiteral("MimeType=") + mimeTypes.join(QLatin1Char(';')) + QStringLiteral(";\n");
+    text += QStringLiteral("Actions=play;\n");
+    text += QStringLiteral("\n[Desktop Action play]\n");
+    text += QStringLiteral("Name=演奏開始(&P)\n");
+    text += QStringLiteral("Exec=") + exec + QLatin1Char('\n');
+    return text.toUtf8();
+}
+
+QByteArray MimePackage() {
+    QByteArray xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n";
+    for (const FileType& t : kFileTypes) {
+        xml += "  <mime-type type=\"";
+        xml += t.mimeType;
+        xml += "\">\n    <comment>";
+        xml += t.comment;
+        xml += "</comment>\n    <glob pattern=\"*";
+        xml += t.extension;
+        // Recomposer and list files are known by their names only; the
+        // weight lets our name win over a guess from the content.
+        xml += "\" weight=\"60\"/>\n  </mime-type>\n";
+    }
+    xml += "</mime-info>\n";
+    return xml;
+}
+
+// mimeapps.list as lines, with the place of one default entry.
+struct MimeApps {
+    QStringList lines;
+    bool endsWithNewline = true;
+
+    static MimeApps Read(const QString& path) {
+        MimeApps m;
+        const QString text = QString::fromUtf8(ReadAll(path));
+        if (text.isEmpty()) return m;
+        m.lines = text.split(QLatin1Char('\n'));
+        m.endsWithNewline = text.endsWith(QLatin1Char('\n'));
+        if (m.endsWithNewline) m.lines.removeLast();
+        return m;
+    }
+    QByteArray bytes() const {
+        QString text = lines.join(QLatin1Char('\n'));
+        if (!lines.isEmpty() && endsWithNewline) text += QLatin1Char('\n');
+        return text.toUtf8();
+    }
+    // [first line of the defaults group's body, end of the group); -1 when there is none.
+    std::pair<qsizetype, qsizetype> defaultsGroup() const {
+        qsizetype begin = -1;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const QString l = lines[i].trimmed();
+            if (!l.startsWith(QLatin1Char('['))) continue;
+            if (begin >= 0) return {begin, i};
+            if (l == kDefaultsGroup) begin = i + 1;
+        }
+        return {begin, begin < 0 ? -1 : lines.size()};
+    }
+    qsizetype find(const QString& key) const {
+        const auto [begin, end] = defaultsGroup();
+        for (qsizetype i = begin; i >= 0 && i < end; ++i) {
+            const QString& l = lines[i];
+            const qsizetype eq = l.indexOf(QLatin1Char('='));
+            if (eq > 0 && l.left(eq).trimmed() == key) return i;
+        }
+        return -1;
+    }
+    QString value(const QString& key) const {
+        const qsizetype i = find(key);
+        if (i < 0) return {};
+        const QString& l = lines[i];
+        return l.mid(l.indexOf(QLatin1Char('=')) + 1).trimmed();
+    }
+    // An empty value removes the entry.
+    void set(const QString& key, const QString& value) {
+        const qsizetype i = find(key);
+        if (value.isEmpty()) {
+            if (i >= 0) lines.removeAt(i);
+            return;
+        }
+        const QString line = key + QLatin1Char('=') + value;
+        if (i >= 0) {
+            lines[i] = line;
+            return;
+        }
+        auto [begin, end] = defaultsGroup();
+        if (begin < 0) {
+            if (!lines.isEmpty() && !lines.last().trimmed().isEmpty()) lines << QString();
+            lines << kDefaultsGroup;
+            end = lines.size();
+        }
+        // After the group's last entry, before the blank lines that part it from the next.
+        while (end > begin && lines[end - 1].trimmed().isEmpty()) --end;
+        lines.insert(end, line);
+    }
+};
+
+// The first desktop entry of a default handler list.
+QString FirstHandler(const QString& value) { return value.section(QLatin1Char(';'), 0, 0).trimmed(); }
+
+bool IsOurs(const QString& value) { return FirstHandler(value) == QLatin1String(kDesktopId); }
+
+}  // namespace
+
+AssociationPlace AssociationPlace::FromEnvironment() {
+    AssociationPlace p;
+    p.dataHome = EnvFolder("XDG_DATA_HOME", QStringLiteral(".local/share"));
+    p.configHome = EnvFolder("XDG_CONFIG_HOME", QStringLiteral(".config"));
+    p.refreshMimeCache = RunUpdateMimeDatabase;
+    return p;
+}
+
+QString AssociationPlace::desktopEntryPath() const {
+    return dataHome + QStringLiteral("/applications/") + QLatin1String(kDesktopId);
+}
+QString AssociationPlace::mimePackagePath() const { return dataHome + QStringLiteral("/mime/packages/velmora.xml"); }
+QString AssociationPlace::iconPath() const {
+    return dataHome + QStringLiteral("/icons/hicolor/scalable/apps/velmora.svg");
+}
+QString AssociationPlace::mimeAppsPath() const { return configHome + QStringLiteral("/mimeapps.list"); }
+
+QString DesktopExecLine(const QString& executable) {
+    // Inside the quotes ", `, $ and \ take a backslash; the entry's own
+    // string rules then double every backslash, and % is written %%.
+    QString quoted;
+    for (const QChar c : executable) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$'))
+            quoted += QStringLiteral("\\\\");
+        else if (c == QLatin1Char('\\'))
+            quoted += QStringLiteral("\\\\\\");
+        if (c == QLatin1Char('%')) quoted += QLatin1Char('%');
+        quoted += c;
+    }
+    return QLatin1Char('"') + quoted + QStringLiteral("\" %F");
+}
+
+void RegisterFileClass(const AssociationPlace& place, const QString& executable) {
+    WriteIfChanged(place.desktopEntryPath(), DesktopEntry(executable));
+    WriteIfChanged(place.iconPath(), ProgramIconSvg());
+    if (WriteIfChanged(place.mimePackagePath(), MimePackage()) && place.refreshMimeCache)
+        place.refreshMimeCache(place.dataHome + QStringLiteral("/mime"));
+}
+
+QString GetClassValue(const AssociationPlace& place, const QString& mimeType) {
+    return MimeApps::Read(place.mimeAppsPath()).value(mimeType);
+}
+
+AssocState ReadAssociations(const AssociationPlace& place) {
+    const MimeApps apps = MimeApps::Read(place.mimeAppsPath());
+    AssocState state{};
+    for (int i = 0; i < kFileTypeCount; ++i)
+        state[static_cast<size_t>(i)] = IsOurs(apps.value(QString::fromLatin1(kFileTypes[static_cast<size_t>(i)].mimeType)));
+    return state;
+}
+
+bool ApplyAssociations(const AssociationPlace& place, const AssocState& selected, PrevFileTypes& previous) {
+    MimeApps apps = MimeApps::Read(place.mimeAppsPath());
+    bool changed = false;
+    for (size_t i = 0; i < kFileTypes.size(); ++i) {
+        const QString key = QString::fromLatin1(kFileTypes[i].mimeType);
+        const QString current = apps.value(key);
+        if (selected[i] && !IsOurs(current)) {
+            previous[i] = current;
+            apps.set(key, QLatin1String(kDesktopId) + QLatin1Char(';'));
+            changed = true;
+        } else if (!selected[i] && IsOurs(current)) {
+            // "None" (or nothing) recorded: the type had no default handler
+            // of its own, so it gets none again rather than a made-up one.
+            const QString back = previous[i] == QLatin1String(kNoPreviousHandler) ? QString() : previous[i];
+            apps.set(key, back);
+            changed = true;
+        }
+    }
+    if (!changed) return false;
+    // mkpath: a first run may have no configuration folder yet.
+    QDir().mkpath(place.configHome);
+    QSaveFile f(place.mimeAppsPath());
+    if (!f.open(QIODevice::WriteOnly)) return false;
+    f.write(apps.bytes());
+    return f.commit();
+}
+
+}  // namespace velmora

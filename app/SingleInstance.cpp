@@ -1,0 +1,218 @@
+#include "app/SingleInstance.h"
+
+#include <QDataStream>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QVariant>
+
+#include <cerrno>
+#include <cstring>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "platform/WorkDir.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr quint32 kMagic = 0x564C4D31;  // "VLM1"
+// A request larger than this is not ours (a thousand long paths fit easily).
+constexpr quint32 kMaxPayload = 4u << 20;
+constexpr char kDone = 1;
+
+// The user of the process at the other end of a connected local socket; -1 when unknown.
+long PeerUser(int fd) {
+    ucred cred{};
+    socklen_t len = sizeof cred;
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return -1;
+    return static_cast<long>(cred.uid);
+}
+
+bool WriteAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t n = send(fd, data, size, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+}  // namespace
+
+QString InstanceSocketPath() {
+    const QString given = qEnvironmentVariable("VELMORA_INSTANCE_SOCKET");
+    if (!given.isEmpty()) return given;
+    const auto folder = WorkDir();
+    if (!folder) return {};
+    return QString::fromStdString((*folder / "instance").string());
+}
+
+QByteArray EncodeHandOver(const HandOverRequest& request) {
+    QByteArray payload;
+    {
+        QDataStream out(&payload, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_6_0);
+        out << kMagic << static_cast<quint8>(request.kind) << request.paths;
+    }
+    QByteArray frame;
+    QDataStream(&frame, QIODevice::WriteOnly) << static_cast<quint32>(payload.size());
+    return frame + payload;
+}
+
+bool DecodeHandOver(const QByteArray& payload, HandOverRequest& request) {
+    QDataStream in(payload);
+    in.setVersion(QDataStream::Qt_6_0);
+    quint32 magic = 0;
+    quint8 kind = 0;
+    QStringList paths;
+    in >> magic >> kind >> paths;
+    if (in.status() != QDataStream::Ok || !in.atEnd() || magic != kMagic) return false;
+    if (kind != HandOverRequest::Open && kind != HandOverRequest::Quit) return false;
+    request.kind = static_cast<HandOverRequest::Kind>(kind);
+    request.paths = paths;
+    return true;
+}
+
+HandOverResult HandOverToRunningCopy(const QString& socketPath, const HandOverRequest& request) {
+    const QByteArray path = socketPath.toLocal8Bit();
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    if (path.isEmpty() || static_cast<size_t>(path.size()) >= sizeof addr.sun_path) return HandOverResult::NoRunningCopy;
+    std::memcpy(addr.sun_path, path.constData(), static_cast<size_t>(path.size()));
+
+    Fd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (fd.get() < 0) return HandOverResult::NoRunningCopy;
+    int rc;
+    do {
+        rc = ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
+    } while (rc != 0 && errno == EINTR);
+    // ENOENT: no socket; ECONNREFUSED: a socket nobody listens on (stale).
+    if (rc != 0) return HandOverResult::NoRunningCopy;
+    // Our paths go to a copy of our own user only.
+    if (PeerUser(fd.get()) != static_cast<long>(getuid())) return HandOverResult::Failed;
+
+    const QByteArray frame = EncodeHandOver(request);
+    if (!WriteAll(fd.get(), frame.constData(), static_cast<size_t>(frame.size()))) return HandOverResult::Failed;
+    // No time limit: the running copy answers once the song has started,
+    // however long a message box of its play request stays open.
+    char answer = 0;
+    ssize_t n;
+    do {
+        n = recv(fd.get(), &answer, 1, 0);
+    } while (n < 0 && errno == EINTR);
+    return n == 1 && answer == kDone ? HandOverResult::Delivered : HandOverResult::Failed;
+}
+
+InstanceServer::InstanceServer(QObject* parent) : QObject(parent), server_(new QLocalServer(this)) {
+    // The socket file is for this user only; the peer check below covers
+    // what file modes cannot (a connection made before the mode was set).
+    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    connect(server_, &QLocalServer::newConnection, this, &InstanceServer::takeConnections);
+}
+
+InstanceServer::~InstanceServer() {
+    // Closing removes the socket file, so the next start does not meet a stale one.
+    server_->close();
+}
+
+InstanceServer::ListenResult InstanceServer::Listen(const QString& socketPath) {
+    const QByteArray path = socketPath.toLocal8Bit();
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    if (path.isEmpty() || static_cast<size_t>(path.size()) >= sizeof addr.sun_path) return ListenResult::Failed;
+    std::memcpy(addr.sun_path, path.constData(), static_cast<size_t>(path.size()));
+    // The server makes its socket aside and renames it into place, which
+    // would take the name from a live copy: a copy that answers keeps it,
+    // a socket nobody answers on is stale and goes.
+    {
+        Fd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        if (fd.get() >= 0 && ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0)
+            return ListenResult::OtherCopyRuns;
+    }
+    QLocalServer::removeServer(socketPath);
+    return server_->listen(socketPath) ? ListenResult::Listening : ListenResult::Failed;
+}
+
+QString InstanceServer::socketPath() const { return server_->fullServerName(); }
+
+void InstanceServer::setHandler(std::function<void(const HandOverRequest&)> handler) {
+    handler_ = std::move(handler);
+    takeConnections();
+}
+
+void InstanceServer::takeConnections() {
+    if (!handler_) return;
+    while (QLocalSocket* socket = server_->nextPendingConnection()) {
+        if (PeerUser(static_cast<int>(socket->socketDescriptor())) != static_cast<long>(getuid())) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrom(socket); });
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        readFrom(socket);
+    }
+}
+
+void InstanceServer::readFrom(QLocalSocket* socket) {
+    if (socket->property("velmoraRead").toBool()) return;
+    const qint64 available = socket->bytesAvailable();
+    if (available < 4) return;
+    QByteArray head = socket->peek(4);
+    quint32 size = 0;
+    QDataStream(head) >> size;
+    if (size > kMaxPayload) {
+        socket->abort();
+        return;
+    }
+    if (available < 4 + static_cast<qint64>(size)) return;
+    socket->read(4);
+    const QByteArray payload = socket->read(size);
+    socket->setProperty("velmoraRead", true);
+    HandOverRequest request;
+    if (!DecodeHandOver(payload, request)) {
+        socket->abort();
+        return;
+    }
+    queue_.push_back({socket, request});
+    serveNext();
+}
+
+void InstanceServer::serveNext() {
+    // The handler lets window messages run (a play request waits for the
+    // port), so a second request may arrive inside it: it waits its turn.
+    if (serving_) return;
+    serving_ = true;
+    while (!queue_.empty()) {
+        Pending p = queue_.front();
+        queue_.pop_front();
+        if (handler_) handler_(p.request);
+        if (p.socket && p.socket->state() == QLocalSocket::ConnectedState) {
+            p.socket->write(&kDone, 1);
+            p.socket->flush();
+            p.socket->disconnectFromServer();
+        }
+    }
+    serving_ = false;
+}
+
+}  // namespace velmora
