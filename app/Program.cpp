@@ -20,6 +20,7 @@
 #include "display/MainWnd.h"
 #include "display/WindowCoupling.h"
 #include "playback/Player.h"
+#include "playback/RecomposerPlugin.h"
 
 namespace velmora {
 
@@ -68,6 +69,8 @@ Program::Program(ProgramDeps deps) : deps_(deps) {
     }
     view_ = std::make_unique<WindowView>();
     PlayerDeps pd{deps_.midiOut, deps_.clock, deps_.timer, *messages, *view_, *deps_.loader};
+    recomposer_ = std::make_unique<PluginRecomposer>(*messages);
+    pd.recomposer = recomposer_.get();
     pd.pumpEvents = PumpEvents;
     player_ = std::make_unique<Player>(std::move(pd));
 

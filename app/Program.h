@@ -29,6 +29,7 @@ class EffectPage;
 class MainWnd;
 class MenuObj;
 class Player;
+class PluginRecomposer;
 class QtMessageSink;
 class WindowCoupling;
 class WindowView;
@@ -115,6 +116,7 @@ private:
     ProgramDeps deps_;
     std::unique_ptr<QtMessageSink> ownMessages_;
     std::unique_ptr<SongLoader> ownLoader_;
+    std::unique_ptr<PluginRecomposer> recomposer_;  // Recomposer songs through the converter plugin
     std::unique_ptr<WindowView> view_;
     std::unique_ptr<Player> player_;
     std::unique_ptr<MainWnd> mainWnd_;

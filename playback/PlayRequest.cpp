@@ -131,6 +131,7 @@ int16_t Player::PlayEntry(const PlayListEntry& entry) {
             return 0;
         }
         path = deps_.recomposer->ConvertRecomposer(path, formatText);
+        if (path.empty()) return 0;  // the converter has said why; the old song keeps playing
     } else {
         deps_.messages.showError(kUnsupported);
         return 0;

@@ -25,6 +25,7 @@ public:
     virtual ~RecomposerSource() = default;
     virtual bool ConverterPresent() { return false; }
     // ConvertRecomposer: the path of the converted SMF; sets formatText.
+    // "" when the song cannot be converted (the converter shows why).
     virtual std::string ConvertRecomposer(const std::string& path, std::string& formatText) {
         (void)formatText;
         return path;

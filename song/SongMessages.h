@@ -21,4 +21,8 @@ inline constexpr std::string_view kNoWorkDir = "作業フォルダが作成で�
 inline constexpr std::string_view kCannotWrite = "作業フォルダにファイルが書けません";
 inline constexpr std::string_view kOutOfMemory = "メモリが足りません";
 
+// Recomposer songs, played through the converter plugin.
+inline constexpr std::string_view kNoConverter = "RCPCV.DLLが見つからないのでレコンポーザ形式のファイルは再生できません";
+inline constexpr std::string_view kCannotConvert = "レコンポーザ形式のファイルを変換できません";
+
 }  // namespace velmora::msg

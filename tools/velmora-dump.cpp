@@ -9,6 +9,8 @@
 #include "platform/MessageBox.h"
 #include "platform/WorkDir.h"
 #include "song/LoadSong.h"
+#include "song/Recomposer.h"
+#include "song/SongMessages.h"
 #include "song/Rmi.h"
 
 #include <algorithm>
@@ -164,6 +166,15 @@ int main(int argc, char** argv) {
         playPath = *unwrapped;
     } else if (type == "MID") {
         formatText = "SMF Format ";
+    } else if (type == "RCP" || type == "R18" || type == "R36" || type == "G18" || type == "G36") {
+        // Converted by the plugin into the work folder, as the player does.
+        if (!ConverterPresent()) {
+            messages.showError(std::string(msg::kNoConverter));
+            return 1;
+        }
+        std::optional<std::filesystem::path> converted = ConvertRecomposer(playPath, formatText, messages);
+        if (!converted) return 1;
+        playPath = *converted;
     } else {
         messages.showError("対応ファイルではありません");
         return 1;

@@ -14,6 +14,7 @@
 #include "platform/ThreadTimer.h"
 #include "platform/WavWriter.h"
 #include "playback/Player.h"
+#include "playback/RecomposerPlugin.h"
 
 #include <atomic>
 #include <chrono>
@@ -37,7 +38,8 @@ constexpr const char* kVersion = "velmora-play 0.1.0";
 
 constexpr const char* kUsage =
     "Usage: velmora-play [options] FILE...\n"
-    "Plays Standard MIDI Files (.mid) and RIFF MIDI files (.rmi) in order.\n"
+    "Plays Standard MIDI Files (.mid), RIFF MIDI files (.rmi) and Recomposer songs\n"
+    "(.rcp .r36 .g36 .g18 .r18, through the converter plugin) in order.\n"
     "\n"
     "  --repeat all|single|random  repeat the list, the current song, or play at random\n"
     "                              (default: play each file once and exit)\n"
@@ -346,6 +348,8 @@ int PlayLive(const Options& o, RecordFile& record) {
     std::unique_ptr<SongLoader> loader = MakeFileSongLoader(messages);
     PlayerOutputs outputs(system.get(), nullptr, &record);
     PlayerDeps deps(outputs, clock, timer, messages, view, *loader);
+    PluginRecomposer recomposer(messages);
+    deps.recomposer = &recomposer;
     EngineSettings settings;
     settings.mTimerMs = o.timerMs;
     settings.repeatMode = o.repeat.value_or(0);
@@ -433,6 +437,8 @@ int RenderWav(const Options& o, RecordFile& record) {
     std::unique_ptr<SongLoader> loader = MakeFileSongLoader(messages);
     PlayerOutputs outputs(nullptr, synth.get(), &record);
     PlayerDeps deps(outputs, clock, timer, messages, view, *loader);
+    PluginRecomposer recomposer(messages);
+    deps.recomposer = &recomposer;
     EngineSettings settings;
     settings.mTimerMs = o.timerMs;
     Player player(std::move(deps), settings);

@@ -575,9 +575,11 @@ SmfTrack BuildConductor(const RcpFile& file, ConductorRequests& req, uint32_t so
     Budget own{unlimited};
     TrackBuilder out(own);
     if (!file.title.empty()) out.text(0, TrackBuilder::kHead, kNameMeta, file.title);
-    const bool anyMemo = std::any_of(file.memo.begin(), file.memo.end(), [](const std::string& s) { return !s.empty(); });
-    if (anyMemo)
-        for (const std::string& line : file.memo) out.text(0, TrackBuilder::kHead, kTextMeta, line.empty() ? " " : line);
+    // The memo's lines up to its last written one; blank lines between keep their place.
+    size_t memoLines = file.memo.size();
+    while (memoLines > 0 && file.memo[memoLines - 1].empty()) --memoLines;
+    for (size_t i = 0; i < memoLines; ++i)
+        out.text(0, TrackBuilder::kHead, kTextMeta, file.memo[i].empty() ? " " : file.memo[i]);
 
     uint8_t num = file.beatNumerator;
     uint8_t den = file.beatDenominator;

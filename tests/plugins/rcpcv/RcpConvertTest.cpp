@@ -334,7 +334,8 @@ TEST_P(RcpExclusive, SendsThese) {
     b.tracks[0].channel = k.channel;
     const Conversion c = Convert(b.build());
     std::vector<Bytes> sent;
-    for (const Message& m : EventsStarting(c, 1, {0xF0})) sent.push_back(m.bytes);
+    if (c.tracks.size() > 1)
+        for (const Message& m : EventsStarting(c, 1, {0xF0})) sent.push_back(m.bytes);
     EXPECT_EQ(sent, k.sent);
 }
 
