@@ -345,12 +345,8 @@ private:
         const std::vector<Record>& recs = track_.records;
         std::vector<uint8_t> out;
         const auto take = [&](const Record& r) {
-            if (file_.layout == Layout::Rcp) {
-                out.push_back(r.raw[2]);
-                out.push_back(r.raw[3]);
-            } else {
-                out.insert(out.end(), r.raw.begin() + 1, r.raw.begin() + 6);
-            }
+            const size_t first = file_.layout == Layout::Rcp ? 2 : 1;
+            for (size_t k = first; k < file_.recordSize(); ++k) out.push_back(r.raw[k]);
         };
         if (withLeader) take(recs[leader]);
         for (size_t j = leader + 1; j < recs.size() && recs[j].code == 0xF7; ++j) take(recs[j]);
