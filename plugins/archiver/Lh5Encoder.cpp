@@ -22,9 +22,12 @@ constexpr int kPositionCodes = kDictionaryBits + 1;         // 14: bit counts of
 constexpr int kLengthCodes = 16 + 3;                        // 19: code lengths 1..16 and three zero runs
 constexpr int kCharCountBits = 9, kPositionCountBits = 4, kLengthCountBits = 5;
 constexpr int kMaxCodeBits = 16;
-// Tokens per block: the count is sent in 16 bits; smaller blocks follow a
-// song's changing statistics (note data, then long runs of controller data).
+// Tokens per block: the count is sent in 16 bits. A block is cut in halves,
+// down to the smallest size, wherever the halves with tables of their own
+// come out smaller: songs change their statistics (note data, then runs of
+// controller data) and each part gets the codes that fit it.
 constexpr size_t kBlockTokens = 16384;
+constexpr size_t kSmallestBlock = 512;
 constexpr int kHashBits = 15;
 constexpr int kMaxChain = 256;
 constexpr uint32_t kGoodEnough = 128;  // a match this long is taken without looking one byte on
@@ -33,6 +36,13 @@ constexpr uint32_t kFarShortMatch = 4096;  // a 3-byte match farther than this c
 struct Token {
     uint16_t code;      // 0..255 a literal, 256.. a match of length code - 253
     uint16_t distance;  // for a match: distance - 1
+};
+
+// Counts the bits a block would take, for choosing where blocks end.
+class BitCounter {
+public:
+    void put(int bits, uint32_t) { total += static_cast<uint64_t>(bits); }
+    uint64_t total = 0;
 };
 
 class BitWriter {
@@ -141,7 +151,8 @@ struct HuffmanTable {
                 code[static_cast<size_t>(s)] = static_cast<uint16_t>(next[length[static_cast<size_t>(s)]]++);
     }
 
-    void emit(BitWriter& bits, int symbol) const {
+    template <typename Bits>
+    void emit(Bits& bits, int symbol) const {
         if (single >= 0) return;
         bits.put(length[static_cast<size_t>(symbol)], code[static_cast<size_t>(symbol)]);
     }
@@ -154,7 +165,8 @@ int PositionCategory(uint32_t distanceMinusOne) {
 // The lengths of the length table or of the position table: values up to 6
 // in three bits, longer ones as a run of ones ending in a zero. After the
 // third length of the length table comes a two-bit count of zero lengths.
-void WriteShortTable(BitWriter& bits, const HuffmanTable& table, int countBits, int special) {
+template <typename Bits>
+void WriteShortTable(Bits& bits, const HuffmanTable& table, int countBits, int special) {
     if (table.single >= 0) {
         bits.put(countBits, 0);
         bits.put(countBits, static_cast<uint32_t>(table.single));
@@ -209,7 +221,8 @@ void WalkCharLengths(const std::vector<uint8_t>& length, int n, Visit visit) {
     }
 }
 
-void WriteBlock(BitWriter& bits, std::span<const Token> tokens) {
+template <typename Bits>
+void WriteBlock(Bits& bits, std::span<const Token> tokens) {
     std::vector<uint32_t> charFreq(kCharCodes, 0), posFreq(kPositionCodes, 0);
     for (const Token& t : tokens) {
         ++charFreq[t.code];
@@ -343,6 +356,24 @@ std::vector<Token> Parse(std::span<const uint8_t> data) {
     return tokens;
 }
 
+uint64_t BlockBits(std::span<const Token> tokens) {
+    BitCounter counter;
+    WriteBlock(counter, tokens);
+    return counter.total;
+}
+
+void WriteSplit(BitWriter& bits, std::span<const Token> tokens) {
+    if (tokens.size() >= 2 * kSmallestBlock) {
+        const size_t half = tokens.size() / 2;
+        if (BlockBits(tokens.first(half)) + BlockBits(tokens.subspan(half)) < BlockBits(tokens)) {
+            WriteSplit(bits, tokens.first(half));
+            WriteSplit(bits, tokens.subspan(half));
+            return;
+        }
+    }
+    WriteBlock(bits, tokens);
+}
+
 }  // namespace
 
 std::vector<uint8_t> Lh5Compress(std::span<const uint8_t> data) {
@@ -352,7 +383,7 @@ std::vector<uint8_t> Lh5Compress(std::span<const uint8_t> data) {
     const std::vector<Token> tokens = Parse(data);
     BitWriter bits(out);
     for (size_t start = 0; start < tokens.size(); start += kBlockTokens)
-        WriteBlock(bits, std::span<const Token>(tokens).subspan(start, std::min(kBlockTokens, tokens.size() - start)));
+        WriteSplit(bits, std::span<const Token>(tokens).subspan(start, std::min(kBlockTokens, tokens.size() - start)));
     bits.flush();
     return out;
 }
