@@ -21,6 +21,7 @@
 #include "app/BenchTrace.h"
 #include "app/CtlWnd.h"
 #include "app/FileAssociation.h"
+#include "app/Mpris.h"
 #include "app/Program.h"
 #include "app/ProgramIcon.h"
 #include "app/QuitSignals.h"
@@ -176,6 +177,9 @@ int main(int argc, char** argv) {
         else
             program.HandOver(r.paths);
     });
+    // Media keys and the desktop's player controls; nothing without a session bus.
+    velmora::Mpris mpris(program);
+    mpris.Start();
     velmora::RegisterFileClass(velmora::AssociationPlace::FromEnvironment(), QCoreApplication::applicationFilePath());
     const int status = app.exec();
     // Ended by a signal: the status says which, as for a program it killed.

@@ -1,0 +1,165 @@
+// The MPRIS service on a private session bus (the test runs under
+// dbus-run-session; without it, it is skipped): a second connection of the
+// test plays the desktop's part.
+
+#include "tests/app/AppFixture.h"
+
+#include "app/Mpris.h"
+#include "playback/Player.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QUrl>
+
+#include <cstdlib>
+
+namespace velmora::test {
+namespace {
+
+const QString kService = QStringLiteral("org.mpris.MediaPlayer2.velmora");
+const QString kPath = QStringLiteral("/org/mpris/MediaPlayer2");
+const QString kPlayer = QStringLiteral("org.mpris.MediaPlayer2.Player");
+
+// Collects PropertiesChanged of the player interface.
+class ChangeWatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QVariantMap> changes;
+public slots:
+    void onChanged(const QString& interface, const QVariantMap& changed, const QStringList&) {
+        if (interface == kPlayer) changes << changed;
+    }
+};
+
+class MprisTest : public ProgramTest {
+protected:
+    void SetUp() override {
+        if (!std::getenv("VELMORA_PRIVATE_BUS") || !std::getenv("DBUS_SESSION_BUS_ADDRESS"))
+            GTEST_SKIP() << "needs a private session bus (dbus-run-session)";
+        ASSERT_TRUE(mpris.Start());
+        client = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("desktop"));
+        ASSERT_TRUE(client.isConnected());
+        client.connect(kService, kPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                       QStringLiteral("PropertiesChanged"), &watcher,
+                       SLOT(onChanged(QString, QVariantMap, QStringList)));
+    }
+    void TearDown() override { QDBusConnection::disconnectFromBus(QStringLiteral("desktop")); }
+
+    QDBusMessage call(const QString& interface, const QString& method, const QVariantList& args = {}) {
+        QDBusMessage m = QDBusMessage::createMethodCall(kService, kPath, interface, method);
+        m.setArguments(args);
+        // The service answers on this thread, so the call lets events run while it waits.
+        return client.call(m, QDBus::BlockWithGui);
+    }
+    QVariant property(const QString& interface, const QString& name) {
+        const QDBusMessage reply =
+            call(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"), {interface, name});
+        if (reply.type() != QDBusMessage::ReplyMessage) return {};
+        return reply.arguments().value(0).value<QDBusVariant>().variant();
+    }
+    QVariantMap metadata() { return qdbus_cast<QVariantMap>(property(kPlayer, QStringLiteral("Metadata"))); }
+    QString status() { return property(kPlayer, QStringLiteral("PlaybackStatus")).toString(); }
+    // Signals arrive through the bus daemon: events run until one has come.
+    void waitForChange() {
+        const qsizetype before = watcher.changes.size();
+        for (int i = 0; i < 1000 && watcher.changes.size() == before; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+
+    Mpris mpris{program()};
+    QDBusConnection client{QString()};
+    ChangeWatcher watcher;
+};
+
+TEST_F(MprisTest, DescribesThePlayerAndItsSong) {
+    EXPECT_EQ(property(QStringLiteral("org.mpris.MediaPlayer2"), QStringLiteral("Identity")).toString(),
+              QStringLiteral("Velmora"));
+    EXPECT_EQ(property(QStringLiteral("org.mpris.MediaPlayer2"), QStringLiteral("DesktopEntry")).toString(),
+              QStringLiteral("velmora"));
+    EXPECT_EQ(status(), QStringLiteral("Stopped"));
+    EXPECT_EQ(qdbus_cast<QDBusObjectPath>(metadata().value(QStringLiteral("mpris:trackid"))).path(),
+              QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack"));
+    EXPECT_FALSE(property(kPlayer, QStringLiteral("CanPlay")).toBool());
+
+    const std::string song = WriteFile("tiny.mid", TinySong());
+    program().Start(song);
+    mpris.Refresh();
+    waitForChange();
+    ASSERT_FALSE(watcher.changes.isEmpty());
+    EXPECT_EQ(watcher.changes.last().value(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Playing"));
+
+    EXPECT_EQ(status(), QStringLiteral("Playing"));
+    const QVariantMap m = metadata();
+    EXPECT_EQ(m.value(QStringLiteral("xesam:title")).toString(), QStringLiteral("Tiny"));
+    EXPECT_EQ(m.value(QStringLiteral("xesam:url")).toString(),
+              QUrl::fromLocalFile(QString::fromStdString(song)).toString());
+    EXPECT_EQ(m.value(QStringLiteral("mpris:length")).toLongLong(),
+              static_cast<qlonglong>(program().player().song()->songLengthMs) * 1000);
+    EXPECT_TRUE(qdbus_cast<QDBusObjectPath>(m.value(QStringLiteral("mpris:trackid"))).path().startsWith(
+        QStringLiteral("/org/velmora/track/")));
+    timer.advance(300);
+    EXPECT_NEAR(property(kPlayer, QStringLiteral("Position")).toLongLong(), 300'000, 20'000);
+}
+
+TEST_F(MprisTest, TransportCallsDriveThePlayer) {
+    program().Start(WriteFile("tiny.mid", TinySong()));
+    mpris.Refresh();
+    call(kPlayer, QStringLiteral("Pause"));
+    EXPECT_EQ(status(), QStringLiteral("Paused"));
+    waitForChange();
+    EXPECT_EQ(watcher.changes.last().value(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Paused"));
+    call(kPlayer, QStringLiteral("PlayPause"));
+    EXPECT_EQ(status(), QStringLiteral("Playing"));
+
+    const QVariant track = metadata().value(QStringLiteral("mpris:trackid"));
+    call(kPlayer, QStringLiteral("SetPosition"), {track, qlonglong{1'000'000}});
+    EXPECT_NEAR(program().player().SongTimeMs(), 1000, 5);
+    call(kPlayer, QStringLiteral("Seek"), {qlonglong{-400'000}});
+    EXPECT_NEAR(program().player().SongTimeMs(), 600, 5);
+    // A position for another track, or past the end, is ignored.
+    call(kPlayer, QStringLiteral("SetPosition"),
+         {QVariant::fromValue(QDBusObjectPath(QStringLiteral("/org/velmora/track/999"))), qlonglong{0}});
+    call(kPlayer, QStringLiteral("SetPosition"), {track, qlonglong{3'600'000'000}});
+    EXPECT_NEAR(program().player().SongTimeMs(), 600, 5);
+
+    call(kPlayer, QStringLiteral("Stop"));
+    EXPECT_EQ(status(), QStringLiteral("Stopped"));
+    EXPECT_FALSE(timer.running());
+}
+
+TEST_F(MprisTest, OpenUriPlaysTheFileAndQuitEndsTheProgram) {
+    const std::string second = WriteFile("second.mid", GsThenXgSong());
+    call(kPlayer, QStringLiteral("OpenUri"), {QUrl::fromLocalFile(QString::fromStdString(second)).toString()});
+    EXPECT_EQ(program().player().state().currentFile, "second.mid");
+    EXPECT_EQ(status(), QStringLiteral("Playing"));
+    // Only local files.
+    call(kPlayer, QStringLiteral("OpenUri"), {QStringLiteral("http://example.com/x.mid")});
+    EXPECT_EQ(program().player().state().currentFile, "second.mid");
+
+    call(QStringLiteral("org.mpris.MediaPlayer2"), QStringLiteral("Quit"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(program().shutDown());
+}
+
+TEST(MprisWithoutBus, StartsNothing) {
+    QtApp();
+    ManualClock clock{1000};
+    ManualTimer timer{clock};
+    RecordingService service{clock};
+    RecordingMessageSink messages;
+    ProgramDeps deps{service, clock, timer};
+    deps.messages = &messages;
+    deps.runDisplayTimers = false;
+    Program program(deps);
+    Mpris mpris(program);
+    EXPECT_FALSE(mpris.Start(QDBusConnection(QStringLiteral("no bus"))));
+    EXPECT_TRUE(mpris.serviceName().isEmpty());
+}
+
+}  // namespace
+}  // namespace velmora::test
+
+#include "MprisTest.moc"
