@@ -12,6 +12,8 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
+#include <QEventLoop>
+#include <QTimer>
 #include <QUrl>
 
 #include <cstdlib>
@@ -30,8 +32,12 @@ public:
     QList<QVariantMap> changes;
 public slots:
     void onChanged(const QString& interface, const QVariantMap& changed, const QStringList&) {
-        if (interface == kPlayer) changes << changed;
+        if (interface != kPlayer) return;
+        changes << changed;
+        emit arrived();
     }
+signals:
+    void arrived();
 };
 
 class MprisTest : public ProgramTest {
@@ -62,11 +68,23 @@ protected:
     }
     QVariantMap metadata() { return qdbus_cast<QVariantMap>(property(kPlayer, QStringLiteral("Metadata"))); }
     QString status() { return property(kPlayer, QStringLiteral("PlaybackStatus")).toString(); }
-    // Signals arrive through the bus daemon: events run until one has come.
-    void waitForChange() {
-        const qsizetype before = watcher.changes.size();
-        for (int i = 0; i < 1000 && watcher.changes.size() == before; ++i)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    // Signals arrive through the bus daemon: events run until a change to
+    // `status` has come (or, should it never come, for at most 5 s).
+    bool waitForStatusChange(const QString& status) {
+        auto arrived = [&] {
+            for (const QVariantMap& c : watcher.changes)
+                if (c.value(QStringLiteral("PlaybackStatus")).toString() == status) return true;
+            return false;
+        };
+        QEventLoop loop;
+        QObject::connect(&watcher, &ChangeWatcher::arrived, &loop, [&] {
+            if (arrived()) loop.quit();
+        });
+        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+        if (!arrived()) loop.exec();
+        const bool ok = arrived();
+        watcher.changes.clear();
+        return ok;
     }
 
     Mpris mpris{program()};
@@ -87,9 +105,7 @@ TEST_F(MprisTest, DescribesThePlayerAndItsSong) {
     const std::string song = WriteFile("tiny.mid", TinySong());
     program().Start(song);
     mpris.Refresh();
-    waitForChange();
-    ASSERT_FALSE(watcher.changes.isEmpty());
-    EXPECT_EQ(watcher.changes.last().value(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Playing"));
+    EXPECT_TRUE(waitForStatusChange(QStringLiteral("Playing")));
 
     EXPECT_EQ(status(), QStringLiteral("Playing"));
     const QVariantMap m = metadata();
@@ -109,8 +125,7 @@ TEST_F(MprisTest, TransportCallsDriveThePlayer) {
     mpris.Refresh();
     call(kPlayer, QStringLiteral("Pause"));
     EXPECT_EQ(status(), QStringLiteral("Paused"));
-    waitForChange();
-    EXPECT_EQ(watcher.changes.last().value(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Paused"));
+    EXPECT_TRUE(waitForStatusChange(QStringLiteral("Paused")));
     call(kPlayer, QStringLiteral("PlayPause"));
     EXPECT_EQ(status(), QStringLiteral("Playing"));
 
