@@ -481,7 +481,7 @@ private:
             case 0xE6: channelChange(p1); break;
             case 0xE7: {
                 const uint32_t bpm = ChangedTempo(file_.tempo, p1);
-                if (bpm != 0) conductor_.tempos.push_back({now(), index_, conductor_.seq++, bpm, p2});
+                if (bpm != 0 && conductorRoom()) conductor_.tempos.push_back({now(), index_, conductor_.seq++, bpm, p2});
                 break;
             }
             case 0xEA: channelMessage(0xD0, p1, std::nullopt); break;
@@ -489,11 +489,14 @@ private:
             case 0xEC: channelMessage(0xC0, p1, std::nullopt); break;
             case 0xED: channelMessage(0xA0, p1, p2); break;
             case 0xEE: channelMessage(0xE0, p1, p2); break;
-            case 0xF5: conductor_.keys.push_back({now(), index_, conductor_.seq++, static_cast<uint8_t>(r.st & 0xFF)}); break;
+            case 0xF5:
+                if (conductorRoom())
+                    conductor_.keys.push_back({now(), index_, conductor_.seq++, static_cast<uint8_t>(r.st & 0xFF)});
+                break;
             case 0xF6: {
                 std::vector<uint8_t> text = payload(i, true);
                 while (!text.empty() && (text.back() == ' ' || text.back() == 0 || text.back() == 0xF7)) text.pop_back();
-                if (!text.empty()) out_.meta(now(), TrackBuilder::kOther, kTextMeta, text);
+                if (!text.empty()) out_.text(now(), TrackBuilder::kOther, kTextMeta, Pc98Text(std::string(text.begin(), text.end())));
                 break;
             }
             default:
@@ -501,6 +504,15 @@ private:
                 // send nothing; F7 continuations belong to their leader.
                 break;
         }
+    }
+
+    // Tempo and key changes count against the song's event limit too.
+    bool conductorRoom() {
+        if (budget_.exhausted || ++budget_.events > budget_.limits.events) {
+            budget_.exhausted = true;
+            return false;
+        }
+        return true;
     }
 
     void channelMessage(uint8_t status, uint32_t d1, std::optional<uint32_t> d2) {
@@ -608,11 +620,19 @@ SmfTrack BuildConductor(const RcpFile& file, ConductorRequests& req, uint32_t so
     });
     uint32_t current = file.tempo;
     const uint64_t base = file.timeBase;
+    uint64_t rampChanges = 0;
     for (size_t i = 0; i < tempos.size(); ++i) {
         const TempoRequest& t = tempos[i];
         if (i + 1 < tempos.size() && tempos[i + 1].tick == t.tick) continue;
         const uint64_t next = i + 1 < tempos.size() ? tempos[i + 1].tick : UINT64_MAX;
         if (t.gradation == 0 || t.bpm == current) {
+            out.meta(t.tick, TrackBuilder::kOther, kTempoMeta, TempoBytes(t.bpm));
+            current = t.bpm;
+            continue;
+        }
+        // The steps of gradual changes are bounded like every other event;
+        // past the bound a change takes effect at once.
+        if (++rampChanges > budget.limits.events / 128) {
             out.meta(t.tick, TrackBuilder::kOther, kTempoMeta, TempoBytes(t.bpm));
             current = t.bpm;
             continue;

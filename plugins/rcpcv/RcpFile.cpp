@@ -30,6 +30,7 @@ uint32_t U32(std::span<const uint8_t> b, size_t at) {
 std::string Text(std::span<const uint8_t> b, size_t at, size_t length) {
     std::string s(reinterpret_cast<const char*>(b.data() + at), length);
     if (const size_t nul = s.find('\0'); nul != std::string::npos) s.resize(nul);
+    s = Pc98Text(s);
     while (!s.empty() && s.back() == ' ') s.pop_back();
     return s;
 }
@@ -131,6 +132,36 @@ void DecodeStepShifts(RcpFile& song, const std::vector<uint8_t>& raw, bool alway
 }
 
 }  // namespace
+
+std::string Pc98Text(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto lead = static_cast<uint8_t>(text[i]);
+        const bool doubleByte = (lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC);
+        if (!doubleByte || i + 1 >= text.size()) {
+            out += text[i];
+            continue;
+        }
+        const auto trail = static_cast<uint8_t>(text[i + 1]);
+        const unsigned code = (unsigned{lead} << 8) | trail;
+        if (code >= 0x8540 && code <= 0x859E && trail != 0x7F) {
+            // Row 9 of the PC-98 set: the JIS-Roman letters, 0x21..0x7E.
+            const unsigned jis = trail < 0x7F ? trail - 0x40 + 0x21 : trail - 0x80 + 0x60;
+            if (jis == 0x5C) out += "\x81\x8F";       // yen sign
+            else if (jis == 0x7E) out += "\x81\x50";  // overline
+            else out += static_cast<char>(jis);
+        } else if (code >= 0x859F && code <= 0x85DD) {
+            // Row 10: the narrow katakana, single bytes 0xA1..0xDF.
+            out += static_cast<char>(0xA1 + (code - 0x859F));
+        } else {
+            out += text[i];
+            out += text[i + 1];
+        }
+        ++i;
+    }
+    return out;
+}
 
 std::optional<Layout> DetectLayout(std::span<const uint8_t> bytes) {
     if (StartsWith(bytes, 0, kRcpSignature)) return Layout::Rcp;

@@ -82,6 +82,12 @@ struct ReadResult {
 inline constexpr std::string_view kNotRecomposer = "not a Recomposer song file";
 inline constexpr std::string_view kTruncatedHeader = "the header of the song is cut off";
 
+// Texts are Shift_JIS as PC-98 machines wrote them. Their narrow letters and
+// katakana in double-byte codes (0x8540-0x85DD), which no other system
+// knows, become the ordinary single-byte characters; everything else is
+// kept as it stands.
+std::string Pc98Text(std::string_view text);
+
 // Tells the layouts apart by their signatures, never by the file name.
 std::optional<Layout> DetectLayout(std::span<const uint8_t> bytes);
 

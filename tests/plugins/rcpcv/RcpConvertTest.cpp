@@ -556,6 +556,17 @@ TEST(RcpComments, BecomeTextEvents) {
               (Bytes{0xFF, 0x01, 'H', 'e', 'l', 'l', 'o', ',', ' ', 'y', 'o'}));
 }
 
+TEST(RcpTexts, PcNineEightNarrowLettersBecomeSingleBytes) {
+    // "A", "a", yen, overline, narrow "ｱ" in double-byte PC-98 codes, then
+    // an ordinary kanji that stays.
+    EXPECT_EQ(rcpcv::Pc98Text("\x85\x60\x85\x81\x85\x7B\x85\x9E\x85\xAF\x88\x9F"),
+              "Aa\x81\x8F\x81\x50\xB1\x88\x9F");
+    EXPECT_EQ(rcpcv::Pc98Text("ab\x85"), "ab\x85") << "a lead byte at the end stays";
+    RcpBuilder b = OneTrack({R(60, 24, 24, 100)});
+    b.title = "\x85\x73\x85\x85\x85\x93\x85\x94";
+    EXPECT_EQ(EventsStarting(Convert(b.build()), 0, {0xFF, 0x03})[0].bytes, (Bytes{0xFF, 0x03, 'T', 'e', 's', 't'}));
+}
+
 TEST(RcpSixByteLayout, LinksCountsAndUserExclusiveSplit) {
     // Record n of a 6-byte track is linked as n + 0x30.
     RcpBuilder b = OneTrack({G(60, 100, 48, 48), G(0xFD), G(0xFC, 0, 0, 0x30), G(0xF9), G(62, 100, 24, 24),
