@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 #include <QStringList>
 
+#include "app/DesktopFiles.h"
 #include "app/ProgramIcon.h"
 
 namespace velmora {
@@ -56,46 +57,15 @@ void RunUpdateMimeDatabase(const QString& mimeFolder) {
     QProcess::startDetached(tool, {mimeFolder});
 }
 
+// The entry and the definitions are the files that are installed
+// (data/velmora.desktop.in, data/velmora-mime.xml), built into the program.
 QByteArray DesktopEntry(const QString& executable) {
-    QStringList mimeTypes;
-    for (const FileType& t : kFileTypes) mimeTypes << QString::fromLatin1(t.mimeType);
-    const QString exec = DesktopExecLine(executable);
-    QString text;
-    text += QStringLiteral("[Desktop Entry]\n");
-    text += QStringLiteral("Type=Application\n");
-    text += QStringLiteral("Name=Velmora\n");
-    text += QStringLiteral("GenericName=MIDI Player\n");
-    text += QStringLiteral("Comment=MIDI File\n");
-    text += QStringLiteral("Icon=velmora\n");
-    text += QStringLiteral("Exec=") + exec + QLatin1Char('\n');
-    text += QStringLiteral("Terminal=false\n");
-    text += QStringLiteral("Categories=AudioVideo;Audio;Player;Midi;\n");
-    text += QStringLiteral("MimeType=") + mimeTypes.join(QLatin1Char(';')) + QStringLiteral(";\n");
-    text += QStringLiteral("Actions=play;\n");
-    text += QStringLiteral("\n[Desktop Action play]\n");
-    text += QStringLiteral("Name=演奏開始(&P)\n");
-    text += QStringLiteral("Exec=") + exec + QLatin1Char('\n');
+    QString text = QString::fromUtf8(kDesktopEntryTemplate);
+    text.replace(QStringLiteral("@VELMORA_EXEC@"), DesktopExecLine(executable));
     return text.toUtf8();
 }
 
-QByteArray MimePackage() {
-    QByteArray xml =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n";
-    for (const FileType& t : kFileTypes) {
-        xml += "  <mime-type type=\"";
-        xml += t.mimeType;
-        xml += "\">\n    <comment>";
-        xml += t.comment;
-        xml += "</comment>\n    <glob pattern=\"*";
-        xml += t.extension;
-        // Recomposer and list files are known by their names only; the
-        // weight lets our name win over a guess from the content.
-        xml += "\" weight=\"60\"/>\n  </mime-type>\n";
-    }
-    xml += "</mime-info>\n";
-    return xml;
-}
+QByteArray MimePackage() { return QByteArray(kMimePackage); }
 
 // mimeapps.list as lines, with the place of one default entry.
 struct MimeApps {
