@@ -37,7 +37,8 @@ done
 # closed) stops it as cleanly as Ctrl+C: every note released, the GM reset
 # sent last, exit status 128 + SIGHUP. Its output stays line-buffered so the
 # second start of the song can be seen.
-stdbuf -oL "$play" --port none --repeat all --start 1400 --record "$out/rep.rec" \
+# stdbuf preloads a library ahead of the sanitizer runtime of sanitizer builds.
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" stdbuf -oL "$play" --port none --repeat all --start 1400 --record "$out/rep.rec" \
   "$fixtures/song/format0.mid" "$fixtures/song/bad_status.mid" >"$out/rep.out" 2>"$out/rep.err" &
 pid=$!
 for _ in $(seq 200); do
