@@ -25,8 +25,8 @@ void QuietAlsaErrors(const char*, int, const char*, int, const char*, ...) {}
 
 class SynthPort final : public MidiOutPort {
 public:
-    SynthPort(SynthCore& core, PortNoticeRelay& notices, std::atomic<bool>& inUse)
-        : core_(core), notices_(notices), inUse_(inUse) {}
+    SynthPort(SynthCore& core, PortNoticeRelay& notices, std::atomic<bool>& inUse, const std::atomic<double>& gain)
+        : core_(core), notices_(notices), inUse_(inUse), gain_(gain) {}
 
     ~SynthPort() override {
         if (driver_) {
@@ -65,6 +65,12 @@ public:
 private:
     // Audio thread.
     void applyQueued() {
+        // A new gain is taken between two blocks, by the only thread that
+        // touches the synthesizer while the port is open.
+        if (const double g = gain_.load(std::memory_order_relaxed); g != appliedGain_) {
+            fluid_synth_set_gain(core_.synth(), static_cast<float>(g));
+            appliedGain_ = g;
+        }
         queue_.drain([this](MidiMessageKind kind, std::span<const uint8_t> bytes) {
             core_.apply(kind, bytes);
             if (kind == MidiMessageKind::Long) notices_.raise(PortNotice::LongDone);
@@ -99,6 +105,8 @@ private:
     SynthCore& core_;
     PortNoticeRelay& notices_;
     std::atomic<bool>& inUse_;
+    const std::atomic<double>& gain_;
+    double appliedGain_ = -1;  // none yet: the first block applies the device's
     MidiMessageQueue queue_;
     fluid_audio_driver_t* driver_ = nullptr;
     std::thread silent_;
@@ -107,10 +115,15 @@ private:
 
 }  // namespace
 
-SynthDevice::SynthDevice(SynthConfig config) : config_(std::move(config)) {
-    loading_ = std::async(config_.preload ? std::launch::async : std::launch::deferred, [this] {
+SynthDevice::SynthDevice(SynthConfig config) : config_(std::move(config)), gain_(config_.gain) {
+    startLoading(config_.preload ? std::launch::async : std::launch::deferred);
+}
+
+void SynthDevice::startLoading(std::launch policy) {
+    // The loader works on its own copy: the UI thread may change the settings meanwhile.
+    loading_ = std::async(policy, [this, config = config_] {
         std::string error;
-        auto core = SynthCore::Create(config_, error);
+        auto core = SynthCore::Create(config, error);
         if (!core) loadError_ = error;  // read after get(), which orders it
         return core;
     });
@@ -131,8 +144,29 @@ SynthCore* SynthDevice::core() {
     return core_.get();
 }
 
+void SynthDevice::setGain(double gain) {
+    config_.gain = gain;
+    gain_.store(gain, std::memory_order_relaxed);
+}
+
+bool SynthDevice::setSoundFont(const std::string& soundFont) {
+    if (soundFont == config_.soundFont) return false;
+    config_.soundFont = soundFont;
+    reloadPending_ = true;
+    return true;
+}
+
 std::unique_ptr<MidiOutPort> SynthDevice::open(PortNoticeRelay& notices) {
     error_.clear();
+    if (reloadPending_ && !inUse_.load()) {
+        // The old synthesizer goes once no port uses it; the new SoundFont
+        // loads here, on the opening thread.
+        core();
+        core_.reset();
+        loadError_.clear();
+        reloadPending_ = false;
+        startLoading(std::launch::deferred);  // run by core() below
+    }
     SynthCore* synth = core();
     if (!synth) {
         error_ = loadError_;
@@ -142,7 +176,7 @@ std::unique_ptr<MidiOutPort> SynthDevice::open(PortNoticeRelay& notices) {
         error_ = "the synthesizer is already open";
         return nullptr;
     }
-    auto port = std::make_unique<SynthPort>(*synth, notices, inUse_);
+    auto port = std::make_unique<SynthPort>(*synth, notices, inUse_, gain_);
     audioDriver_ = port->start(config_.audioDrivers);
     return port;
 }

@@ -39,6 +39,14 @@ public:
     // hardware port. Fails as well when the SoundFont cannot be loaded.
     std::unique_ptr<MidiOutPort> open(PortNoticeRelay& notices) override;
 
+    // The output gain (FluidSynth's synth.gain, 0 to 10): an open port takes
+    // it before its next block, a later open at once.
+    void setGain(double gain);
+    // The SoundFont file ("" the system's): loaded by the next open, so the
+    // caller closes and reopens an open port. False when it is the one set.
+    bool setSoundFont(const std::string& soundFont);
+    const SynthConfig& config() const { return config_; }
+
     // After an open: why it failed, or "" when it did not.
     const std::string& error() const { return error_; }
     // The audio driver of the last open port; "none" when it renders into nothing.
@@ -50,7 +58,11 @@ public:
     SynthCore* core();
 
 private:
+    void startLoading(std::launch policy);
+
     SynthConfig config_;
+    std::atomic<double> gain_;
+    bool reloadPending_ = false;
     std::future<std::unique_ptr<SynthCore>> loading_;
     std::string loadError_;
     std::unique_ptr<SynthCore> core_;

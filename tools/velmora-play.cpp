@@ -49,6 +49,8 @@ constexpr const char* kUsage =
     "  --timer-ms N                period of the sequencer timer in ms (default 5)\n"
     "  --start MS                  start the first song at MS milliseconds\n"
     "  --soundfont FILE            SoundFont of the built-in synthesizer\n"
+    "  --gain G                    output gain of the built-in synthesizer, 0 to 10\n"
+    "                              (default: the player's, see SynthGain)\n"
     "  --record FILE               also write every message sent, one line each:\n"
     "                              <song ms> <bytes in hex>\n"
     "  --wav FILE                  render through the built-in synthesizer into FILE\n"
@@ -76,6 +78,7 @@ struct Options {
     int32_t timerMs = 5;
     uint32_t startMs = 0;
     std::string soundFont;
+    std::optional<double> gain;
     std::string recordPath;
     std::string wavPath;
 };
@@ -128,6 +131,12 @@ Options ParseOptions(int argc, char** argv) {
             o.startMs = static_cast<uint32_t>(n);
         } else if (a == "--soundfont") {
             o.soundFont = value(i);
+        } else if (a == "--gain") {
+            const std::string v = value(i);
+            char* end = nullptr;
+            const double g = std::strtod(v.c_str(), &end);
+            if (v.empty() || *end != '\0' || !(g >= 0.0 && g <= 10.0)) Fail("--gain takes a number from 0 to 10");
+            o.gain = g;
         } else if (a == "--record") {
             o.recordPath = value(i);
         } else if (a == "--wav") {
@@ -337,6 +346,7 @@ int PlayLive(const Options& o, RecordFile& record) {
     if (!none) {
         MidiOutConfig config;
         config.synth.soundFont = o.soundFont;
+        if (o.gain) config.synth.gain = *o.gain;
         system = std::make_unique<SystemMidiOut>(config);
     }
     const int32_t port = none ? -1 : PortNumber(o.port, *system);
@@ -424,6 +434,7 @@ int PlayLive(const Options& o, RecordFile& record) {
 int RenderWav(const Options& o, RecordFile& record) {
     SynthConfig config;
     config.soundFont = o.soundFont;
+    if (o.gain) config.gain = *o.gain;
     std::string error;
     std::unique_ptr<OfflineSynth> synth = OfflineSynth::Create(config, error);
     if (!synth) Fail("the built-in synthesizer cannot start: " + error);

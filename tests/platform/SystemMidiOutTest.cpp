@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <fluidsynth.h>
 #include <gtest/gtest.h>
 
 #include <alsa/asoundlib.h>
@@ -176,6 +177,27 @@ TEST(SystemMidiOut, AMissingSoundFontFailsTheOpenWithAReason) {
     SystemMidiOut service(WithoutAlsa("/nonexistent/none.sf2"));
     EXPECT_EQ(service.open(-1, [](PortNotice) {}), nullptr);
     EXPECT_NE(service.lastError().find("/nonexistent/none.sf2"), std::string::npos) << service.lastError();
+}
+
+// The settings dialog's SoundFont and gain: a new SoundFont loads at the
+// next open, a new gain reaches an open port (at the latest as it closes).
+TEST(SystemMidiOut, SoundFontAndGainChangeBetweenOpens) {
+    if (!HaveSoundFont()) GTEST_SKIP() << "no General MIDI SoundFont installed";
+    MidiOutConfig config = WithoutAlsa("/nonexistent/none.sf2");
+    config.synth.audioDrivers = {"no-such-driver"};
+    SystemMidiOut service(config);
+    SynthDevice& synth = service.synth();
+    EXPECT_EQ(service.open(-1, [](PortNotice) {}), nullptr);
+    EXPECT_FALSE(synth.setSoundFont("/nonexistent/none.sf2"));  // the one set: nothing to do
+
+    EXPECT_TRUE(synth.setSoundFont(""));  // the system's
+    auto port = service.open(-1, [](PortNotice) {});
+    ASSERT_TRUE(port) << service.lastError();
+    EXPECT_EQ(synth.core()->soundFontPath(), FindSoundFont(""));
+    synth.setGain(0.5);
+    port.reset();
+    EXPECT_FLOAT_EQ(fluid_synth_get_gain(synth.core()->synth()), 0.5f);
+    EXPECT_EQ(synth.config().gain, 0.5);
 }
 
 // With a sequencer: a client of the test's own plays the destination, gets
