@@ -1,0 +1,3 @@
+ï»¿[VELMORA ARRANGE FILE],ƒsƒAƒm
+[NOTES]
+[INST]

@@ -1,0 +1,2 @@
+[VELMORA ARRANGE FILE],"unterminated
+[INST],1:2
