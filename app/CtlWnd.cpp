@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <QTimer>
 
+#include "control/ArrangementMenu.h"
 #include "control/SendOptions.h"
 #include "display/ControlPanel.h"
 #include "display/SliderKnob.h"
@@ -120,7 +121,8 @@ void CtlWnd::buildMenus() {
         [this](bool on) { player_.SetSendSysEx(on); }, this);
     SendEvent->setTicks(s.sendBankSelectSetting == -1, s.sendSysEXSetting == -1);
     SettingsMenu->addSeparator();
-    Settings = Pending(SettingsMenu, QStringLiteral("設定全般"), "Settings", QKeySequence(Qt::CTRL | Qt::Key_S));
+    Settings = Entry(SettingsMenu, QStringLiteral("設定全般"), "Settings");
+    Settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
 
     PortMenu = bar->addMenu(QStringLiteral("出力デバイス（Ａポート）"));
     PortMenu->setObjectName(QStringLiteral("PortMenu"));
@@ -133,14 +135,17 @@ void CtlWnd::buildMenus() {
 
     ArrangeMenu = bar->addMenu(QStringLiteral("アレンジ"));
     ArrangeMenu->setObjectName(QStringLiteral("ArrangeMenu"));
-    ArrNone = Pending(ArrangeMenu, QStringLiteral("なし"), "ArrNone");
-    ArrNone->setCheckable(true);
-    ArrNone->setChecked(true);  // no arrangement is selected
-    ArrangeMenu->addSeparator();
+    // A choice acts at once: every channel's program passes the new map.
+    Arrangements = new ArrangementMenu(ArrangeMenu, [this](int32_t sel) {
+        Store(player_.live().arrangeSel, sel);
+        player_.ResendPrograms();
+    }, this);
+    ArrNone = Arrangements->arrNone();
 
     HelpMenu = bar->addMenu(QStringLiteral("ヘルプ(&H)"));
-    Help = Pending(HelpMenu, QStringLiteral("ヘルプ"), "Help", QKeySequence(Qt::Key_F1));
-    Version = Pending(HelpMenu, QStringLiteral("バージョン情報"), "Version");
+    Help = Entry(HelpMenu, QStringLiteral("ヘルプ"), "Help");
+    Help->setShortcut(QKeySequence(Qt::Key_F1));
+    Version = Entry(HelpMenu, QStringLiteral("バージョン情報"), "Version");
 }
 
 void CtlWnd::BuildPortMenu(const std::vector<MidiOutDeviceInfo>& devices) {
@@ -174,6 +179,11 @@ int32_t CtlWnd::checkedPort() const {
     for (size_t i = 0; i < MIDIPortNum.size(); ++i)
         if (MIDIPortNum[i]->isChecked()) return static_cast<int32_t>(i);
     return -2;
+}
+
+void CtlWnd::setOpenMode(int32_t mode) {
+    openMode_ = mode;
+    for (int k = 0; k < 2; ++k) ListMode[static_cast<size_t>(k)]->setChecked(k == mode);
 }
 
 void CtlWnd::tickRepeat(int32_t mode) {

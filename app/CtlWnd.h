@@ -23,6 +23,7 @@ class QTimer;
 
 namespace velmora {
 
+class ArrangementMenu;
 class ControlPanel;
 class Player;
 class SendOptionsMenu;
@@ -49,6 +50,7 @@ public:
     // ---- settings menu ----
     void tickRepeat(int32_t mode);  // Repeat(mode) ticked, the others not
     int32_t openMode() const { return openMode_; }  // OpenMode: 0 new list, 1 append
+    void setOpenMode(int32_t mode);                  // ListMode(mode) ticked (the settings load)
 
     // ---- exit ----
     // Runs when the window is closed (close box, "終了", F4, or a fatal
@@ -95,6 +97,7 @@ public:
 
     QMenu* ArrangeMenu = nullptr;
     QAction* ArrNone = nullptr;
+    ArrangementMenu* Arrangements = nullptr;  // ArrNone and the ArrDats entries
 
     QMenu* HelpMenu = nullptr;
     QAction* Help = nullptr;

@@ -3,22 +3,34 @@
 #include <QApplication>
 #include <QMenu>
 #include <QSystemTrayIcon>
+#include <QDesktopServices>
+#include <QSettings>
 #include <QTimer>
+#include <QUrl>
 
 #include <array>
+#include <cmath>
 #include <filesystem>
 
 #include "app/CtlWnd.h"
 #include "app/ProgramIcon.h"
+#include "app/LibraryReport.h"
 #include "app/QtMessageSink.h"
+#include "app/SettingWnd.h"
+#include "app/VersionWnd.h"
 #include "app/WindowView.h"
+#include "control/ArrangementMenu.h"
 #include "control/EffectPage.h"
 #include "control/InstrumentMenu.h"
 #include "control/InstrumentName.h"
 #include "control/PartSwitch.h"
+#include "control/SendOptions.h"
 #include "display/ControlPanel.h"
+#include "display/DisplayLayout.h"
 #include "display/MainWnd.h"
 #include "display/WindowCoupling.h"
+#include "platform/SynthCore.h"
+#include "platform/SystemMidiOut.h"
 #include "playback/Player.h"
 #include "playback/RecomposerPlugin.h"
 
@@ -53,6 +65,11 @@ int ButtonCode(Qt::MouseButton b) {
 void PumpEvents() {
     if (QCoreApplication::instance()) QCoreApplication::processEvents();
 }
+
+// Window positions are kept in twips; a position between two pixels goes
+// to the nearer one.
+int TwipsToPixels(double twips) { return static_cast<int>(std::lround(twips / kTwipsPerPixel)); }
+double PixelsToTwips(int px) { return static_cast<double>(px) * kTwipsPerPixel; }
 
 }  // namespace
 
@@ -136,7 +153,192 @@ void Program::wire() {
     ctlWnd_->setCloseQuery([this] { return CtlUnloadQuery(); });
     ctlWnd_->setExitHandler([this] { Shutdown(); });
     ctlWnd_->setFullExitHandler([this] { RequestFullExit(); });
+
+    connect(ctlWnd_->Settings, &QAction::triggered, this, [this] { showSettings(); });
+    connect(ctlWnd_->Version, &QAction::triggered, this, [this] { showVersion(); });
+    connect(ctlWnd_->Help, &QAction::triggered, this, [this] { showHelp(); });
 }
+
+void Program::openUrl(const QUrl& url) {
+    if (deps_.openUrl) deps_.openUrl(url);
+    else QDesktopServices::openUrl(url);
+}
+
+void Program::LoadArrangements() {
+    if (ListArrangementFiles(deps_.arrangementFolders).empty()) return;
+    // No entry may be rewritten while the dispatcher reads it; the settings
+    // load that follows restores the selection.
+    Store(player_->live().arrangeSel, 0);
+    arrangements_ = ReadArrangementFiles(deps_.arrangementFolders);
+    std::vector<std::string> names;
+    for (size_t f = 0; f < arrangements_.size(); ++f) {
+        StoreArrangeFilter(arrangements_[f], player_->live().arrangements[f + 1]);
+        names.push_back(arrangements_[f].name);
+    }
+    ctlWnd_->Arrangements->setArrangements(names);
+    ctlWnd_->Arrangements->tick(0);
+}
+
+void Program::LoadSettings() {
+    settings_ = ReadUserSettingsFile(deps_.settingsFile);
+    const UserSettings& s = settings_;
+
+    ctlWnd_->move(TwipsToPixels(s.ctlLeft), TwipsToPixels(s.ctlTop));
+    // Without a stored place the main window sits directly below the
+    // control window; the control window's frame is known only once it is
+    // shown, so Start places it then.
+    if (s.mainTop) mainWnd_->move(TwipsToPixels(s.mainLeft), TwipsToPixels(*s.mainTop));
+    dockAtStart_ = !s.mainTop;
+
+    // A selection stays only while an arrangement of the same name sits at
+    // the same place in the list.
+    ArrangementMenu& arr = *ctlWnd_->Arrangements;
+    int32_t sel = s.arrMode;
+    if (sel != 0 && (sel > arr.count() || arr.caption(sel) != s.arrModeCap)) sel = 0;
+    Store(player_->live().arrangeSel, sel);
+    arr.tick(sel);
+
+    EngineSettings e = player_->settings();
+    e.mTimerMs = s.mTimer;
+    e.easyDeltaTime = s.easyDeltaTime ? -1 : 0;
+    e.sendSysEXSetting = s.sendSysEx ? -1 : 0;
+    e.sendBankSelectSetting = s.sendBankSelect ? -1 : 0;
+    e.repeatMode = s.repeatMode;
+    player_->ApplySettings(e);
+    ctlWnd_->SendEvent->setTicks(s.sendBankSelect, s.sendSysEx);
+
+    // The port by its device name; the last device of that name wins, and
+    // a name no device has any more selects the mapper.
+    int32_t port = -1;
+    if (s.midiOutPort != kMidiMapperName) {
+        const std::vector<MidiOutDeviceInfo> devices = deps_.midiOut.devices();
+        for (size_t d = 0; d < devices.size() && d < ctlWnd_->MIDIPortNum.size(); ++d)
+            if (ctlWnd_->MIDIPortNum[d]->text().toStdString() == s.midiOutPort) port = static_cast<int32_t>(d);
+    }
+    player_->SetMidiOutPort(port);
+    ctlWnd_->checkPort(port);
+
+    ctlWnd_->tickRepeat(s.repeatMode);
+    ctlWnd_->setOpenMode(s.openModeSw);
+    mainWnd_->setDrawPeriod(s.gTimer);
+
+    LiveControls& live = player_->live();
+    Store(live.panOffset, s.pan);
+    Store(live.reverbOffset, s.reverb);
+    Store(live.chorusOffset, s.chorus);
+    for (int n = 1; n <= kEqBands; ++n) Store(live.eqGain[static_cast<size_t>(n)], s.eq[static_cast<size_t>(n)]);
+    Store(live.eqSwitch, s.eqSwitch);
+    effectPage_->restoreFromValues();
+    effectPage_->fillTrackChooser();
+
+    if (deps_.configureSynth) deps_.configureSynth(s.soundFont, s.synthGain);
+}
+
+void Program::SaveSettings() {
+    UserSettings& s = settings_;
+    // A minimised or maximised control window keeps the place it returns to.
+    const QRect ctl = ctlWnd_->isMinimized() || ctlWnd_->isMaximized() ? ctlWnd_->normalGeometry() : ctlWnd_->frameGeometry();
+    s.ctlTop = PixelsToTwips(ctl.top());
+    s.ctlLeft = PixelsToTwips(ctl.left());
+    s.mainTop = PixelsToTwips(mainWnd_->frameGeometry().top());
+    s.mainLeft = PixelsToTwips(mainWnd_->frameGeometry().left());
+
+    const EngineSettings e = player_->settings();
+    s.mTimer = e.mTimerMs;
+    s.easyDeltaTime = e.easyDeltaTime == -1;
+    s.sendSysEx = e.sendSysEXSetting == -1;
+    s.sendBankSelect = e.sendBankSelectSetting == -1;
+    s.repeatMode = e.repeatMode;
+    s.gTimer = mainWnd_->DrawInterval->interval();
+
+    s.arrMode = Load(player_->live().arrangeSel);
+    if (s.arrMode != 0) s.arrModeCap = ctlWnd_->Arrangements->caption(s.arrMode);
+    s.openModeSw = ctlWnd_->openMode();
+
+    const int32_t port = player_->MidiOutPortSetting();
+    s.midiOutPort = port < 0 || static_cast<size_t>(port) >= ctlWnd_->MIDIPortNum.size()
+                        ? std::string(kMidiMapperName)
+                        : ctlWnd_->MIDIPortNum[static_cast<size_t>(port)]->text().toStdString();
+
+    const LiveControls& live = player_->live();
+    s.pan = Load(live.panOffset);
+    s.reverb = Load(live.reverbOffset);
+    s.chorus = Load(live.chorusOffset);
+    for (int n = 1; n <= kEqBands; ++n) s.eq[static_cast<size_t>(n)] = Load(live.eqGain[static_cast<size_t>(n)]);
+    s.eqSwitch = Load(live.eqSwitch);
+    WriteUserSettingsFile(deps_.settingsFile, s);
+}
+
+SettingWnd& Program::showSettings() {
+    if (!settingWnd_) {
+        FileAssociations& assoc = deps_.associations ? *deps_.associations : noAssociations_;
+        settingWnd_ = std::make_unique<SettingWnd>(
+            assoc,
+            [this] {
+                DialogSettings d;
+                d.mTimerMs = player_->settings().mTimerMs;
+                d.gTimerMs = mainWnd_->DrawInterval->interval();
+                d.showWrd = settings_.showWrd;
+                d.easyDeltaTime = player_->settings().easyDeltaTime == -1;
+                d.soundFont = settings_.soundFont;
+                d.synthGain = settings_.synthGain;
+                return d;
+            },
+            [this](const DialogSettings& d, const FileTypeChecks& checks) { applyDialog(d, checks); });
+    }
+    settingWnd_->show();
+    settingWnd_->raise();
+    settingWnd_->activateWindow();
+    return *settingWnd_;
+}
+
+void Program::applyDialog(const DialogSettings& d, const FileTypeChecks& checks) {
+    EngineSettings e = player_->settings();
+    e.mTimerMs = d.mTimerMs;
+    e.easyDeltaTime = d.easyDeltaTime ? -1 : 0;
+    player_->ApplySettings(e);
+    // A playing song goes on at the new sequencer period at once.
+    player_->ApplyTimerPeriod();
+    mainWnd_->setDrawPeriod(d.gTimerMs);
+    settings_.mTimer = d.mTimerMs;
+    settings_.gTimer = d.gTimerMs;
+    settings_.showWrd = d.showWrd;
+    settings_.easyDeltaTime = d.easyDeltaTime;
+    FileAssociations& assoc = deps_.associations ? *deps_.associations : noAssociations_;
+    assoc.ApplyAssociations(checks, settings_.prevFileTypes);
+    applySynth(d.soundFont, d.synthGain);
+}
+
+void Program::applySynth(const std::string& soundFont, double gain) {
+    // A SoundFont that cannot be read would silence the synthesizer: the
+    // one in use stays.
+    const std::string font = soundFont.empty() || FindSoundFont(soundFont).empty() ? settings_.soundFont : soundFont;
+    settings_.soundFont = font;
+    settings_.synthGain = std::clamp(gain, kMinSynthGain, kMaxSynthGain);
+    if (!deps_.configureSynth) return;
+    const bool reload = deps_.configureSynth(settings_.soundFont, settings_.synthGain);
+    // The new SoundFont loads when the port on the synthesizer opens again;
+    // the song goes on from where it was.
+    const int32_t port = player_->MidiOutPortSetting();
+    if (reload && player_->PortOpen() && (port == -1 || port == 0)) player_->ChangePort(port);
+}
+
+VersionWnd& Program::showVersion() {
+    if (!versionWnd_) {
+        const std::string report = LibraryReport(QueryPluginVersions(deps_.plugins)) + "\r\n" +
+                                   ComponentReport(FindSoundFont(settings_.soundFont));
+        versionWnd_ = new VersionWnd(report, [this](const QUrl& url) { openUrl(url); });
+        versionWnd_->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    versionWnd_->show();
+    versionWnd_->raise();
+    versionWnd_->activateWindow();
+    return *versionWnd_;
+}
+
+VersionWnd* Program::versionWnd() const { return versionWnd_.data(); }
+
+void Program::showHelp() { openUrl(QUrl::fromLocalFile(QString::fromStdString(deps_.helpPage))); }
 
 void Program::SyncLiveLabels() {
     ChannelState& ch = player_->channels();
@@ -164,29 +366,35 @@ void Program::dockMainWindow() {
 }
 
 void Program::Start(const std::string& songPath) {
+    LoadArrangements();
     ctlWnd_->BuildPortMenu(deps_.midiOut.devices());
-    // A first run's settings: the drawing period, the effect page's values
-    // and its channel chooser.
-    mainWnd_->setDrawPeriod(50);
-    effectPage_->restoreFromValues();
-    effectPage_->fillTrackChooser();
+    // The settings place both windows and set the engine, the menus and the
+    // effect page.
+    LoadSettings();
 
     BuildInstrumentMenu(*menuObj_);
     mainWnd_->InitDisplay();
     Store(player_->live().soloPart, kNoSolo);
     mainWnd_->LayoutStrips();
 
-    ctlWnd_->move(0, 0);
     mainWnd_->show();
     ctlWnd_->show();
     PumpEvents();
-    // Only now does the window system know the control window's frame; a
-    // window manager may add its decorations a moment later, so the main
-    // window is placed once more then.
-    dockMainWindow();
-    QTimer::singleShot(300, mainWnd_.get(), [this] {
-        if (!shutDown_) dockMainWindow();
-    });
+    // Only now does the window system know the control window's frame. A
+    // stored place that is directly below it counts as docked, as it was
+    // saved. A window manager may add its decorations a moment later, so a
+    // docked main window is placed once more then.
+    if (settings_.mainTop) {
+        const QRect ctl = ctlWnd_->frameGeometry();
+        dockAtStart_ = settings_.mainLeft == PixelsToTwips(ctl.left()) &&
+                       *settings_.mainTop == PixelsToTwips(ctl.top() + ctl.height());
+    }
+    if (dockAtStart_) {
+        dockMainWindow();
+        QTimer::singleShot(300, mainWnd_.get(), [this] {
+            if (!shutDown_) dockMainWindow();
+        });
+    }
     if (deps_.runDisplayTimers) {
         mainWnd_->startDisplayTimers();
         labelTimer_->start();
@@ -243,6 +451,7 @@ void Program::goResident() {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->isVisible()) w->hide();
     PumpEvents();
+    SaveSettings();
     Store(player_->state().residentHidden, int16_t{-1});
     player_->state().sliderLeft = 2100;
     view_->setSliderKnob(2100);
@@ -263,6 +472,9 @@ void Program::HandOver(const QStringList& paths) {
     if (shutDown_) return;
     const bool wasResident = residentHidden();
     if (wasResident) {
+        // The files and the store may have changed while the program was hidden.
+        LoadArrangements();
+        LoadSettings();
         if (deps_.runDisplayTimers) {
             mainWnd_->startDisplayTimers();
             labelTimer_->start();
@@ -322,6 +534,12 @@ void Program::Shutdown() {
     player_->Shutdown();
     mainWnd_->hide();
     ctlWnd_->hide();
+    if (settingWnd_) {
+        settingWnd_->setClosingAllowed(true);
+        settingWnd_->close();
+    }
+    if (versionWnd_) versionWnd_->close();
+    SaveSettings();
     emit finished();
 }
 

@@ -9,10 +9,18 @@
 
 #include <QObject>
 #include <QStringList>
+#include <QPointer>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "app/FileAssociations.h"
+#include "app/UserSettings.h"
+#include "control/ArrangementFile.h"
+#include "platform/PluginLibrary.h"
 
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
@@ -21,6 +29,7 @@
 
 class QSystemTrayIcon;
 class QTimer;
+class QUrl;
 
 namespace velmora {
 
@@ -31,6 +40,9 @@ class MenuObj;
 class Player;
 class PluginRecomposer;
 class QtMessageSink;
+class SettingWnd;
+class VersionWnd;
+struct DialogSettings;
 class WindowCoupling;
 class WindowView;
 struct PartLabelSync;
@@ -46,6 +58,24 @@ struct ProgramDeps {
     bool runDisplayTimers = true;
     // The tray icon of resident mode, where the desktop has a tray.
     bool trayIcon = false;
+    // The settings store (DefaultSettingsFile() in the program). Empty: a
+    // first run's settings, and nothing is saved.
+    std::string settingsFile{};
+    // Where arrangements are read from, in order (ArrangementFolders()).
+    std::vector<std::string> arrangementFolders{};
+    // Where the plugins are (the about box's report).
+    PluginFolders plugins{};
+    // The help page F1 opens (HelpPagePath()).
+    std::string helpPage{};
+    // Opens a file, web address or mail address with the desktop's handler.
+    // Null: QDesktopServices::openUrl.
+    std::function<void(const QUrl&)> openUrl{};
+    // Hands the built-in synthesizer its SoundFont and gain; true when the
+    // SoundFont changed, so that an open port on it must be opened anew.
+    // Null: no built-in synthesizer to configure.
+    std::function<bool(const std::string& soundFont, double gain)> configureSynth{};
+    // The settings dialog's file associations. Null: ones that do nothing.
+    FileAssociations* associations = nullptr;
 };
 
 class Program : public QObject {
@@ -92,6 +122,27 @@ public:
     MenuObj& menuObj() { return *menuObj_; }
     EffectPage& effectPage() { return *effectPage_; }
 
+    // ---- settings and arrangements ----
+    // Reads the arrangement files and rebuilds the "アレンジ" menu; with no
+    // file at all the arrangements and the menu stay as they were.
+    void LoadArrangements();
+    // Reads the store and puts every value into the engine, the windows and
+    // the menus (after LoadArrangements and BuildPortMenu).
+    void LoadSettings();
+    // Writes every value to the store (going resident and exiting).
+    void SaveSettings();
+    // The values as last loaded or applied (the settings the windows and
+    // engine hold are gathered into it by SaveSettings).
+    const UserSettings& settings() const { return settings_; }
+    const std::vector<ArrangeSet>& arrangements() const { return arrangements_; }
+
+    // ---- dialogs and help (the menu entries; made on first use) ----
+    SettingWnd& showSettings();  // "設定全般"
+    VersionWnd& showVersion();   // "バージョン情報"
+    void showHelp();             // "ヘルプ", F1
+    SettingWnd* settingWnd() const { return settingWnd_.get(); }
+    VersionWnd* versionWnd() const;  // null until shown, and after its close box
+
     // The main window sits directly below the control window (WindowsDocked).
     bool windowsDocked() const;
     void dockMainWindow();
@@ -112,6 +163,10 @@ private:
     void goResident();
     void showWindows();
     void showTray(bool show);
+    void openUrl(const QUrl& url);
+    void selectArrangement(int32_t arrangeSel);
+    void applyDialog(const DialogSettings& d, const FileTypeChecks& checks);
+    void applySynth(const std::string& soundFont, double gain);
 
     ProgramDeps deps_;
     std::unique_ptr<QtMessageSink> ownMessages_;
@@ -130,6 +185,14 @@ private:
     bool fullExit_ = false;      // FullExit
     bool sessionEnding_ = false;
     QSystemTrayIcon* tray_ = nullptr;
+
+    UserSettings settings_ = UserSettings::Defaults();
+    std::vector<ArrangeSet> arrangements_;
+    // The main window goes directly below the control window once shown.
+    bool dockAtStart_ = true;
+    FileAssociations noAssociations_;
+    std::unique_ptr<SettingWnd> settingWnd_;
+    QPointer<VersionWnd> versionWnd_;  // deletes itself when closed with the close box
 };
 
 }  // namespace velmora

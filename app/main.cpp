@@ -18,14 +18,17 @@
 #include "platform/ThreadTimer.h"
 #include "playback/Player.h"
 
+#include "app/AppPaths.h"
 #include "app/BenchTrace.h"
 #include "app/CtlWnd.h"
+#include "app/DesktopAssociations.h"
 #include "app/FileAssociation.h"
 #include "app/Mpris.h"
 #include "app/Program.h"
 #include "app/ProgramIcon.h"
 #include "app/QuitSignals.h"
 #include "app/SingleInstance.h"
+#include "app/UserSettings.h"
 #include "display/MainWnd.h"
 
 #include <QApplication>
@@ -142,7 +145,13 @@ int main(int argc, char** argv) {
 
     const bool recordOutput = commandLine.recordOutput;
 
+    // The synthesizer starts loading its SoundFont at once, so the stored
+    // choice is read before it is made; the settings load applies the rest.
+    const std::string settingsFile = velmora::DefaultSettingsFile();
+    const velmora::UserSettings stored = velmora::ReadUserSettingsFile(settingsFile);
     velmora::MidiOutConfig config;
+    config.synth.soundFont = stored.soundFont;
+    config.synth.gain = stored.synthGain;
     // Measuring with the recorder: the synthesizer's SoundFont is not loaded.
     if (recordOutput) config.synth.preload = false;
     velmora::SystemMidiOut midiOut(config);
@@ -159,6 +168,17 @@ int main(int argc, char** argv) {
 
     velmora::ProgramDeps deps{midiOut, clock, timer};
     deps.trayIcon = true;
+    const std::string appDir = QCoreApplication::applicationDirPath().toStdString();
+    deps.settingsFile = settingsFile;
+    deps.arrangementFolders = velmora::ArrangementFolders(appDir);
+    deps.plugins = velmora::DefaultPluginFolders();
+    deps.helpPage = velmora::HelpPagePath(appDir);
+    velmora::DesktopAssociations associations(velmora::AssociationPlace::FromEnvironment());
+    deps.associations = &associations;
+    deps.configureSynth = [&midiOut](const std::string& soundFont, double gain) {
+        midiOut.synth().setGain(gain);
+        return midiOut.synth().setSoundFont(soundFont);
+    };
     velmora::Program program(deps);
     if (recordOutput) program.player().SetMidiOutPort(static_cast<int32_t>(midiOut.devices().size()) - 1);
     if (traceFd >= 0) velmora::StampWhenShown(&program.mainWnd(), &program.ctlWnd(), traceFd);

@@ -1,0 +1,96 @@
+#include "app/LibraryReport.h"
+
+#include <QtGlobal>
+
+#include <archive.h>
+#include <fluidsynth.h>
+
+#include <cstdint>
+#include <string_view>
+
+namespace velmora {
+
+namespace {
+
+struct ReportedPlugin {
+    const char* task;
+    std::string_view file;
+    const char* credit;
+};
+
+const ReportedPlugin kPlugins[kReportedPlugins] = {
+    {"LHA圧縮ファイル操作", kUnlhaPlugin, "(Velmora plugin; reading with libarchive, writing our own)"},
+    {"ZIP圧縮ファイル操作", kUnzipPlugin, "(Velmora plugin on libarchive)"},
+    {"レコンポーザファイル変換", kRcpcvPlugin, "(Velmora plugin, Recomposer converter of our own)"},
+    {"SherryWRDファイル操作", kDswrdPlugin, "(Velmora plugin, WRD engine of our own)"},
+};
+
+using Hundredths = uint16_t();  // UnlhaGetVersion, UnZipGetVersion
+using VersionPart = int32_t();  // rcpcvGetVersionMajor/Minor, dswrdGetMajorVersion/MinorVersion
+
+PluginVersion Ask(const PluginLibrary& lib, int index) {
+    switch (index) {
+    case 0:
+    case 1: {
+        auto* get = lib.Resolve<Hundredths>(index == 0 ? "UnlhaGetVersion" : "UnZipGetVersion");
+        return get ? FromHundredths(get()) : PluginVersion{};
+    }
+    default: {
+        auto* major = lib.Resolve<VersionPart>(index == 2 ? "rcpcvGetVersionMajor" : "dswrdGetMajorVersion");
+        auto* minor = lib.Resolve<VersionPart>(index == 2 ? "rcpcvGetVersionMinor" : "dswrdGetMinorVersion");
+        return {major ? major() : 0, minor ? minor() : 0};
+    }
+    }
+}
+
+}  // namespace
+
+PluginVersion FromHundredths(unsigned v) {
+    const int major = static_cast<int>(v / 100);
+    return {major, static_cast<int>(v) - 100 * major};
+}
+
+PluginVersions QueryPluginVersions(const PluginFolders& folders) {
+    PluginVersions versions;
+    for (int i = 0; i < kReportedPlugins; ++i) {
+        // A query is made only once the file is known to be there.
+        const std::string path = FindPlugin(folders, kPlugins[i].file);
+        if (path.empty()) continue;
+        std::unique_ptr<PluginLibrary> lib = PluginLibrary::Load(path);
+        versions[static_cast<size_t>(i)] = lib ? Ask(*lib, i) : PluginVersion{};
+    }
+    return versions;
+}
+
+std::string LibraryReport(const PluginVersions& versions) {
+    std::string out;
+    for (int i = 0; i < kReportedPlugins; ++i) {
+        const ReportedPlugin& p = kPlugins[i];
+        if (i > 0) out += "\r\n";
+        out += p.task;
+        out += "  ";
+        out += p.file;
+        out += " ";
+        out += p.credit;
+        out += "  ";
+        if (const auto& v = versions[static_cast<size_t>(i)])
+            out += "Ver" + std::to_string(v->major) + "." + std::to_string(v->minor);
+        else
+            out += i == 0 ? "Not Installed" : "\r\n\tNot Installed";
+    }
+    return out;
+}
+
+std::string ComponentReport(const std::string& soundFont) {
+    std::string out = "Qt ";
+    out += qVersion();
+    out += "\r\nFluidSynth ";
+    out += fluid_version_str();
+    out += "\r\n";
+    out += archive_version_string();  // "libarchive 3.6.2"
+    out += "\r\nSoundFont ";
+    out += soundFont.empty() ? std::string("(none installed)") : soundFont;
+    return out;
+}
+
+}  // namespace velmora

@@ -1,0 +1,111 @@
+#pragma once
+// SettingWnd, "Velmora - 設定": the two timer periods, two play options, the
+// file associations and the built-in synthesizer's SoundFont and gain, on
+// four tabs with OK, キャンセル and 適用. It works on the program's values
+// through two functions (read the current ones, apply edited ones); the
+// store sees them at the next save. It is made once, then only shown and
+// hidden, so its controls keep unapplied edits between showings.
+//
+// UI thread only.
+
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "app/FileAssociations.h"
+
+class QCheckBox;
+class QDoubleSpinBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QTabWidget;
+
+namespace velmora {
+
+// What the dialog edits.
+struct DialogSettings {
+    int32_t mTimerMs = 5;   // MTimerMs
+    int32_t gTimerMs = 50;  // GTimerMs
+    bool showWrd = true;    // ShowWRDSetting
+    bool easyDeltaTime = true;
+    std::string soundFont;  // SoundFont
+    double synthGain = 0;   // SynthGain
+};
+
+// A period typed into a box: its leading number, rounded, held to the
+// periods the timers take (kMinTimerMs..kMaxTimerMs).
+int32_t PeriodFromText(const std::string& text);
+
+class SettingWnd : public QWidget {
+    Q_OBJECT
+public:
+    using Current = std::function<DialogSettings()>;
+    using Apply = std::function<void(const DialogSettings&, const FileTypeChecks&)>;
+    // Asks for a SoundFont file, starting at `current`; "" when cancelled.
+    using ChooseFile = std::function<std::string(QWidget* parent, const std::string& current)>;
+
+    // The Load: tabs, list, and every control from `current` and the
+    // association state.
+    SettingWnd(FileAssociations& associations, Current current, Apply apply, QWidget* parent = nullptr);
+    ~SettingWnd() override;
+
+    // While the program exits for good (DisplayHalt) the close box closes;
+    // otherwise it only hides the dialog, edits and all.
+    void setClosingAllowed(bool allowed) { closingAllowed_ = allowed; }
+    // The file chooser of "参照..." (tests put their own; null: the desktop's).
+    void setFileChooser(ChooseFile choose) { chooseFile_ = std::move(choose); }
+
+    // The handlers (tests call them).
+    void okClick();           // Command1
+    void cancelClick();       // Command2
+    void applyClick();        // Command3
+    void selectAllClick();    // Command4
+    void deselectAllClick();  // Command5
+    void browseSoundFont();   // SoundFontBrowse
+
+    FileTypeChecks listChecks() const;  // the selection of SetExe
+
+    // Controls, by their names.
+    QTabWidget* PicTab = nullptr;
+    std::array<QWidget*, 4> TabSheet{};
+    QLineEdit* MTimerInt = nullptr;
+    QCheckBox* EasyDltChk = nullptr;
+    QLineEdit* GTimerInt = nullptr;
+    QCheckBox* ShowWRD = nullptr;
+    QGroupBox* AssocFrame = nullptr;
+    QListWidget* SetExe = nullptr;
+    QPushButton* Command1 = nullptr;  // OK
+    QPushButton* Command2 = nullptr;  // キャンセル
+    QPushButton* Command3 = nullptr;  // 適用
+    QPushButton* Command4 = nullptr;  // すべて選択
+    QPushButton* Command5 = nullptr;  // すべて選択解除
+    QLineEdit* SoundFontPath = nullptr;
+    QPushButton* SoundFontBrowse = nullptr;
+    QDoubleSpinBox* SynthGainBox = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void buildPlayPage();
+    void buildDrawPage();
+    void buildAssocPage();
+    void buildSynthPage();
+    void showValues(const DialogSettings& s);
+    void showAssociations();
+    void applyEdits();
+
+    FileAssociations& associations_;
+    Current current_;
+    Apply apply_;
+    ChooseFile chooseFile_;
+    bool closingAllowed_ = false;
+};
+
+}  // namespace velmora

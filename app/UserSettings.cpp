@@ -1,0 +1,167 @@
+#include "app/UserSettings.h"
+
+#include <QDir>
+#include <QLocale>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QString>
+
+#include <cmath>
+#include <limits>
+
+#include "platform/SynthCore.h"
+
+namespace velmora {
+
+namespace {
+
+const QString kGroup = QStringLiteral("Velmora");
+
+// A text entry as written. An unquoted value with commas, as an editor may
+// leave it, reads back as a list; it is joined again.
+std::optional<QString> Raw(QSettings& store, const char* key) {
+    const QVariant v = store.value(QString::fromLatin1(key));
+    if (!v.isValid()) return std::nullopt;
+    if (v.typeId() == QMetaType::QStringList) return v.toStringList().join(QStringLiteral(", "));
+    return v.toString();
+}
+
+QString Text(QSettings& store, const char* key) { return Raw(store, key).value_or(QString()).trimmed(); }
+
+std::optional<double> ReadNumber(QSettings& store, const char* key) {
+    bool ok = false;
+    const double v = Text(store, key).toDouble(&ok);
+    if (!ok || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+// An integer entry; a decimal fraction is rounded, halves to even. Outside
+// lo..hi, or not a number: the default.
+int32_t ReadInt(QSettings& store, const char* key, int32_t def, int32_t lo = std::numeric_limits<int32_t>::min(),
+                int32_t hi = std::numeric_limits<int32_t>::max()) {
+    const std::optional<double> v = ReadNumber(store, key);
+    if (!v) return def;
+    const double r = std::nearbyint(*v);
+    if (r < lo || r > hi) return def;
+    return static_cast<int32_t>(r);
+}
+
+bool ReadBool(QSettings& store, const char* key, bool def) {
+    const QString t = Text(store, key);
+    if (t.compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0) return true;
+    if (t.compare(QStringLiteral("False"), Qt::CaseInsensitive) == 0) return false;
+    bool ok = false;
+    const long long n = t.toLongLong(&ok);  // -1 and 0, as such flags are also written
+    return ok ? n != 0 : def;
+}
+
+std::string ReadString(QSettings& store, const char* key, const std::string& def) {
+    const std::optional<QString> v = Raw(store, key);
+    return v ? v->toStdString() : def;
+}
+
+QString Bool(bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); }
+
+// The shortest text that reads back as the same number.
+QString Number(double v) { return QString::number(v, 'g', QLocale::FloatingPointShortest); }
+
+void Put(QSettings& store, const char* key, const QString& text) { store.setValue(QString::fromLatin1(key), text); }
+void Put(QSettings& store, const char* key, int32_t v) { Put(store, key, QString::number(v)); }
+void Put(QSettings& store, const char* key, const std::string& text) { Put(store, key, QString::fromStdString(text)); }
+
+std::string Numbered(const char* stem, int n) { return stem + std::to_string(n); }
+
+}  // namespace
+
+UserSettings UserSettings::Defaults() {
+    UserSettings s;
+    for (int n = 1; n <= kPrevFileTypes; ++n) s.prevFileTypes[static_cast<size_t>(n)] = "None";
+    s.soundFont = FindSoundFont("");
+    return s;
+}
+
+std::string DefaultSettingsFile() {
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return QDir(base).filePath(QStringLiteral("Brackwen/Velmora.ini")).toStdString();
+}
+
+UserSettings ReadUserSettings(QSettings& store) {
+    UserSettings s = UserSettings::Defaults();
+    store.beginGroup(kGroup);
+    s.ctlTop = ReadNumber(store, "CTL_TOP").value_or(s.ctlTop);
+    s.ctlLeft = ReadNumber(store, "CTL_LEFT").value_or(s.ctlLeft);
+    s.mainTop = ReadNumber(store, "MAIN_TOP");
+    s.mainLeft = ReadNumber(store, "MAIN_LEFT").value_or(s.mainLeft);
+    s.arrMode = ReadInt(store, "ArrMode", 0, 0, 100);
+    s.arrModeCap = ReadString(store, "ArrModeCap", "");
+    for (int n = 1; n <= kPrevFileTypes; ++n) {
+        auto& prev = s.prevFileTypes[static_cast<size_t>(n)];
+        prev = ReadString(store, Numbered("Executable", n).c_str(), prev);
+    }
+    s.mTimer = ReadInt(store, "MTimer", s.mTimer, kMinTimerMs, kMaxTimerMs);
+    s.gTimer = ReadInt(store, "GTimer", s.gTimer, kMinTimerMs, kMaxTimerMs);
+    s.showWrd = ReadBool(store, "ShowWRD", s.showWrd);
+    s.easyDeltaTime = ReadBool(store, "EasyDeltaTime", s.easyDeltaTime);
+    s.sendSysEx = ReadBool(store, "SendSysEX", s.sendSysEx);
+    s.sendBankSelect = ReadBool(store, "SendBankSelect", s.sendBankSelect);
+    s.midiOutPort = ReadString(store, "MIDIOutPort", s.midiOutPort);
+    s.repeatMode = ReadInt(store, "RepeatMode", s.repeatMode, 0, 2);
+    s.openModeSw = ReadInt(store, "OpenModeSw", s.openModeSw, 0, 1);
+    s.pan = ReadInt(store, "Pan", s.pan);
+    s.reverb = ReadInt(store, "Reverb", s.reverb);
+    s.chorus = ReadInt(store, "Chorus", s.chorus);
+    for (int n = 1; n <= 10; ++n) s.eq[static_cast<size_t>(n)] = ReadInt(store, Numbered("EQ", n).c_str(), 0);
+    s.eqSwitch = ReadInt(store, "EQSwitch", s.eqSwitch);
+    // A SoundFont that is no longer there would leave the synthesizer
+    // without sound: the system's is taken instead.
+    const std::string font = ReadString(store, "SoundFont", s.soundFont);
+    if (!FindSoundFont(font).empty()) s.soundFont = font;
+    if (const std::optional<double> g = ReadNumber(store, "SynthGain"); g && *g >= kMinSynthGain && *g <= kMaxSynthGain)
+        s.synthGain = *g;
+    store.endGroup();
+    return s;
+}
+
+void WriteUserSettings(QSettings& store, const UserSettings& s) {
+    store.beginGroup(kGroup);
+    Put(store, "CTL_TOP", Number(s.ctlTop));
+    Put(store, "CTL_LEFT", Number(s.ctlLeft));
+    Put(store, "MAIN_TOP", Number(s.mainTop.value_or(0)));
+    Put(store, "MAIN_LEFT", Number(s.mainLeft));
+    Put(store, "MTimer", s.mTimer);
+    Put(store, "GTimer", s.gTimer);
+    Put(store, "ShowWRD", Bool(s.showWrd));
+    Put(store, "EasyDeltaTime", Bool(s.easyDeltaTime));
+    Put(store, "ArrMode", s.arrMode);
+    if (s.arrMode != 0) Put(store, "ArrModeCap", s.arrModeCap);
+    Put(store, "SendSysEX", Bool(s.sendSysEx));
+    Put(store, "SendBankSelect", Bool(s.sendBankSelect));
+    Put(store, "OpenModeSw", s.openModeSw);
+    Put(store, "RepeatMode", s.repeatMode);
+    for (int n = 1; n <= kPrevFileTypes; ++n)
+        Put(store, Numbered("Executable", n).c_str(), s.prevFileTypes[static_cast<size_t>(n)]);
+    Put(store, "MIDIOutPort", s.midiOutPort);
+    Put(store, "Pan", s.pan);
+    Put(store, "Reverb", s.reverb);
+    Put(store, "Chorus", s.chorus);
+    for (int n = 1; n <= 10; ++n) Put(store, Numbered("EQ", n).c_str(), s.eq[static_cast<size_t>(n)]);
+    Put(store, "EQSwitch", s.eqSwitch);
+    Put(store, "SoundFont", s.soundFont);
+    Put(store, "SynthGain", Number(s.synthGain));
+    store.endGroup();
+}
+
+UserSettings ReadUserSettingsFile(const std::string& path) {
+    if (path.empty()) return UserSettings::Defaults();
+    QSettings store(QString::fromStdString(path), QSettings::IniFormat);
+    return ReadUserSettings(store);
+}
+
+void WriteUserSettingsFile(const std::string& path, const UserSettings& s) {
+    if (path.empty()) return;
+    QSettings store(QString::fromStdString(path), QSettings::IniFormat);
+    WriteUserSettings(store, s);
+    store.sync();
+}
+
+}  // namespace velmora

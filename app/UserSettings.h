@@ -1,0 +1,83 @@
+#pragma once
+// UserSettings: everything the program keeps between runs, as one plain
+// struct with the values of a first run, and its stored form: an INI file of
+// QSettings (organisation "Brackwen", application "Velmora", group
+// "Velmora") under $XDG_CONFIG_HOME. Every value is one text entry: numbers
+// as decimal text, Booleans as True and False, window positions in twips.
+//
+// Reading never fails: an entry that is missing, does not read as its type or
+// lies outside its range gives its first-run value, so a damaged file only
+// costs the entries it damaged.
+//
+// UI thread only.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+class QSettings;
+
+namespace velmora {
+
+inline constexpr int kPrevFileTypes = 10;   // Executable1..Executable10
+inline constexpr int32_t kMinTimerMs = 1;   // the timer periods a store may hold
+inline constexpr int32_t kMaxTimerMs = 1000;
+// The built-in synthesizer's output gain. With 0.16 a dense General MIDI
+// arrangement (bench/make_gm_band_song.py: eleven parts, volume 100,
+// velocities 80-120) peaks at -2.8 dBFS and never clips; the soft demo song
+// peaks at -19.6 dBFS. FluidSynth's output grows linearly with the gain, and
+// a dense song is some 17 dB louder than a soft one, so no gain puts both
+// near -3 dBFS: this one keeps the loud songs clean.
+inline constexpr double kDefaultSynthGain = 0.16;
+inline constexpr double kMinSynthGain = 0.0;
+inline constexpr double kMaxSynthGain = 10.0;  // FluidSynth's own limit
+
+struct UserSettings {
+    double ctlTop = 0;                    // CTL_TOP (twips): top of the control window
+    double ctlLeft = 0;                   // CTL_LEFT
+    std::optional<double> mainTop;        // MAIN_TOP; none: directly below the control window
+    double mainLeft = 0;                  // MAIN_LEFT
+    int32_t arrMode = 0;                  // ArrMode: ArrangeSel, 0 none
+    std::string arrModeCap;               // ArrModeCap: caption of the selected arrangement
+    // PrevFileTypes(1..10): the handler each file type had before it was
+    // associated with this program ("None": it had none); index 0 unused.
+    std::array<std::string, kPrevFileTypes + 1> prevFileTypes;
+    int32_t mTimer = 5;                   // MTimer: sequencer period (ms)
+    int32_t gTimer = 50;                  // GTimer: drawing period (ms)
+    bool showWrd = true;                  // ShowWRD: the WRD window opens with a script
+    bool easyDeltaTime = true;            // EasyDeltaTime
+    bool sendSysEx = true;                // SendSysEX
+    bool sendBankSelect = true;           // SendBankSelect
+    std::string midiOutPort = "MIDI Mapper";  // MIDIOutPort: the port by device name
+    int32_t repeatMode = 0;               // RepeatMode: 0 all, 1 single, 2 random
+    int32_t openModeSw = 0;               // OpenModeSw: 0 new list, 1 append
+    int32_t pan = 127;                    // Pan: PanOffset, 127 neutral
+    int32_t reverb = 127;                 // Reverb
+    int32_t chorus = 127;                 // Chorus
+    std::array<int32_t, 11> eq{};         // EQ1..EQ10: EqGain, index 0 unused
+    int32_t eqSwitch = 1;                 // EQSwitch: 1 on, 0 off
+    std::string soundFont;                // SoundFont: the built-in synthesizer's SoundFont file
+    double synthGain = kDefaultSynthGain; // SynthGain: its output gain
+
+    // A first run: the fields above, the file types "None" and the system's
+    // General MIDI SoundFont ("" when none is installed).
+    static UserSettings Defaults();
+    bool operator==(const UserSettings&) const = default;
+};
+
+// The store of the user's settings: $XDG_CONFIG_HOME/Brackwen/Velmora.ini
+// (~/.config when XDG_CONFIG_HOME is not set), looked up anew on each call.
+std::string DefaultSettingsFile();
+
+// The stored settings, every entry defaulted where missing or unreadable.
+UserSettings ReadUserSettings(QSettings& store);
+// Writes every entry. The caption of the arrangement stays as stored when
+// no arrangement is selected, so a selection made before survives.
+void WriteUserSettings(QSettings& store, const UserSettings& s);
+
+// The same on a file (empty path: nothing read, a first run; nothing written).
+UserSettings ReadUserSettingsFile(const std::string& path);
+void WriteUserSettingsFile(const std::string& path, const UserSettings& s);
+
+}  // namespace velmora

@@ -1,0 +1,108 @@
+#include "app/VersionWnd.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace velmora {
+
+const char* const kVelmoraVersion = VELMORA_VERSION;
+const char* const kSupportPage = VELMORA_SUPPORT_PAGE;
+const char* const kSupportMail = VELMORA_SUPPORT_MAIL;
+
+namespace {
+
+template <typename W>
+W* Named(W* w, const char* name) {
+    w->setObjectName(QString::fromLatin1(name));
+    return w;
+}
+
+// A link: blue, underlined, the upward-arrow pointer; a click opens it.
+QLabel* LinkLabel(const QString& shown, QWidget* parent) {
+    auto* l = new QLabel(parent);
+    l->setText(QStringLiteral("<a href=\"#\" style=\"color:#0000ff; text-decoration:underline\">%1</a>")
+                   .arg(shown.toHtmlEscaped()));
+    l->setTextFormat(Qt::RichText);
+    l->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    l->setCursor(Qt::UpArrowCursor);
+    return l;
+}
+
+}  // namespace
+
+VersionWnd::VersionWnd(const std::string& report, OpenUrl openUrl, QWidget* parent)
+    : QWidget(parent), report_(report), openUrl_(std::move(openUrl)) {
+    setObjectName(QStringLiteral("VersionWnd"));
+    setWindowTitle(QStringLiteral("Velmora バージョン情報"));
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+
+    auto* outer = new QVBoxLayout(this);
+    auto* head = new QHBoxLayout;
+    Picture1 = Named(new QLabel(this), "Picture1");
+    QIcon icon = QApplication::windowIcon();
+    if (icon.isNull()) icon = style()->standardIcon(QStyle::SP_MediaPlay);
+    Picture1->setPixmap(icon.pixmap(32, 32));
+    head->addWidget(Picture1, 0, Qt::AlignTop);
+    auto* titles = new QVBoxLayout;
+    Label1 = Named(new QLabel(QStringLiteral("Velmora for Linux"), this), "Label1");
+    QFont big = Label1->font();
+    big.setBold(true);
+    big.setPointSizeF(big.pointSizeF() * 1.6);
+    Label1->setFont(big);
+    Label2 = Named(new QLabel(QStringLiteral("Version %1").arg(QString::fromLatin1(kVelmoraVersion)), this), "Label2");
+    titles->addWidget(Label1);
+    titles->addWidget(Label2);
+    head->addLayout(titles);
+    head->addStretch();
+    outer->addLayout(head);
+
+    auto* links = new QGridLayout;
+    Label5 = Named(new QLabel(QStringLiteral("最新版入手・サポートページ"), this), "Label5");
+    Label7 = Named(LinkLabel(QString::fromUtf8(kSupportPage), this), "Label7");
+    Label6 = Named(new QLabel(QStringLiteral("E-Mailアドレス"), this), "Label6");
+    Label8 = Named(LinkLabel(QString::fromUtf8(kSupportMail), this), "Label8");
+    links->addWidget(Label5, 0, 0);
+    links->addWidget(Label7, 0, 1);
+    links->addWidget(Label6, 1, 0);
+    links->addWidget(Label8, 1, 1);
+    outer->addLayout(links);
+    connect(Label7, &QLabel::linkActivated, this, [this] { supportClick(); });
+    connect(Label8, &QLabel::linkActivated, this, [this] { mailClick(); });
+
+    Label4 = Named(new QLabel(QStringLiteral("各種ライブラリ情報"), this), "Label4");
+    outer->addWidget(Label4);
+    Text1 = Named(new QPlainTextEdit(this), "Text1");
+    Text1->setReadOnly(true);
+    Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Text1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Text1->setPlainText(QString::fromStdString(report_).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    Text1->setMinimumSize(520, 180);
+    outer->addWidget(Text1);
+
+    Command1 = Named(new QPushButton(QStringLiteral("閉じる"), this), "Command1");
+    outer->addWidget(Command1);
+    connect(Command1, &QPushButton::clicked, this, &VersionWnd::closeClick);
+    outer->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+VersionWnd::~VersionWnd() = default;
+
+void VersionWnd::closeClick() { hide(); }
+
+void VersionWnd::supportClick() {
+    if (openUrl_) openUrl_(QUrl(QString::fromUtf8(kSupportPage)));
+}
+
+void VersionWnd::mailClick() {
+    if (openUrl_) openUrl_(QUrl(QStringLiteral("mailto:") + QString::fromUtf8(kSupportMail)));
+}
+
+}  // namespace velmora

@@ -1,0 +1,377 @@
+// The settings store and the arrangements on the program: a first run, a
+// round trip through a restart, damaged entries, and the arrangement
+// selection with its restore. Each test keeps its store and arrangement
+// folder in a temporary folder; a restart is the program made anew on the
+// same files (its destruction saves, as the exit does).
+
+#include "AppFixture.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QSettings>
+
+#include <cstdlib>
+#include <optional>
+
+#include "app/CtlWnd.h"
+#include "app/UserSettings.h"
+#include "control/ArrangementMenu.h"
+#include "control/EffectPage.h"
+#include "control/SendOptions.h"
+#include "display/MainWnd.h"
+#include "platform/SynthCore.h"
+#include "playback/Player.h"
+
+namespace velmora::test {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+class SettingsTest : public testing::Test {
+protected:
+    SettingsTest() {
+        char tmpl[] = "/tmp/velmora-settings-test-XXXXXX";
+        dir = mkdtemp(tmpl);
+        settingsFile = dir + "/config/Brackwen/Velmora.ini";
+    }
+    ~SettingsTest() override {
+        program_.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+
+    Program& start(const std::string& song = "") {
+        ProgramDeps deps{service, clock, timer};
+        deps.messages = &messages;
+        deps.runDisplayTimers = false;
+        deps.settingsFile = settingsFile;
+        deps.arrangementFolders = {dir + "/arr"};
+        deps.configureSynth = [this](const std::string& font, double gain) {
+            synth.emplace_back(font, gain);
+            return false;
+        };
+        program_ = std::make_unique<Program>(deps);
+        program_->Start(song);
+        return *program_;
+    }
+    Program& restart() {
+        stop();
+        return start();
+    }
+    void stop() { program_.reset(); }  // the exit saves
+    Program& program() { return *program_; }
+
+    void writeArrangement(const std::string& file, const std::string& text) {
+        std::filesystem::create_directories(dir + "/arr");
+        std::ofstream(dir + "/arr/" + file, std::ios::binary) << text;
+    }
+    std::string song(const std::vector<uint8_t>& bytes) {
+        const std::string path = dir + "/song.mid";
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                   static_cast<std::streamsize>(bytes.size()));
+        return path;
+    }
+    QString stored(const char* key) {
+        QSettings store(QString::fromStdString(settingsFile), QSettings::IniFormat);
+        return store.value(QStringLiteral("Velmora/") + QString::fromLatin1(key)).toString();
+    }
+    void store(const char* key, const QString& value) {
+        QSettings s(QString::fromStdString(settingsFile), QSettings::IniFormat);
+        s.setValue(QStringLiteral("Velmora/") + QString::fromLatin1(key), value);
+    }
+
+    QApplication& app = QtApp();
+    ManualClock clock{1000};
+    ManualTimer timer{clock};
+    RecordingService service{clock};
+    RecordingMessageSink messages;
+    std::string dir;
+    std::string settingsFile;
+    std::vector<std::pair<std::string, double>> synth;
+
+private:
+    std::unique_ptr<Program> program_;
+};
+
+// XDG_CONFIG_HOME for the life of one test.
+class ConfigHome {
+public:
+    explicit ConfigHome(const std::string& path) {
+        if (const char* old = std::getenv("XDG_CONFIG_HOME")) old_ = old;
+        setenv("XDG_CONFIG_HOME", path.c_str(), 1);
+    }
+    ~ConfigHome() {
+        if (old_) setenv("XDG_CONFIG_HOME", old_->c_str(), 1);
+        else unsetenv("XDG_CONFIG_HOME");
+    }
+
+private:
+    std::optional<std::string> old_;
+};
+
+TEST_F(SettingsTest, FirstRunGivesEveryDefaultAndSavesThem) {
+    const ConfigHome home(dir + "/xdg");
+    EXPECT_EQ(DefaultSettingsFile(), dir + "/xdg/Brackwen/Velmora.ini");
+    settingsFile = DefaultSettingsFile();
+    Program& p = start();
+
+    EXPECT_EQ(p.ctlWnd().pos(), QPoint(0, 0));
+    EXPECT_TRUE(p.windowsDocked());
+    const EngineSettings e = p.player().settings();
+    EXPECT_EQ(e.mTimerMs, 5);
+    EXPECT_EQ(p.mainWnd().DrawInterval->interval(), 50);
+    EXPECT_EQ(e.easyDeltaTime, -1);
+    EXPECT_EQ(e.sendSysEXSetting, -1);
+    EXPECT_EQ(e.sendBankSelectSetting, -1);
+    EXPECT_TRUE(p.settings().showWrd);
+    EXPECT_TRUE(p.ctlWnd().SendEvent->sendBankSelect()->isChecked());
+    EXPECT_TRUE(p.ctlWnd().SendEvent->sendSysEx()->isChecked());
+    EXPECT_EQ(p.ctlWnd().checkedPort(), -1);
+    EXPECT_EQ(p.player().MidiOutPortSetting(), -1);
+    EXPECT_EQ(e.repeatMode, 0);
+    EXPECT_TRUE(p.ctlWnd().Repeat[0]->isChecked());
+    EXPECT_EQ(p.ctlWnd().openMode(), 0);
+    EXPECT_TRUE(p.ctlWnd().ListMode[0]->isChecked());
+    const LiveControls& live = p.player().live();
+    EXPECT_EQ(Load(live.panOffset), 127);
+    EXPECT_EQ(Load(live.reverbOffset), 127);
+    EXPECT_EQ(Load(live.chorusOffset), 127);
+    for (int n = 1; n <= 10; ++n) EXPECT_EQ(Load(live.eqGain[static_cast<size_t>(n)]), 0);
+    EXPECT_EQ(Load(live.eqSwitch), 1);
+    EXPECT_TRUE(p.effectPage().eqEnabled()->isChecked());
+    EXPECT_EQ(Load(live.arrangeSel), 0);
+    EXPECT_TRUE(p.ctlWnd().ArrNone->isChecked());
+    EXPECT_EQ(p.effectPage().trackNum()->count(), 16);
+    EXPECT_EQ(p.settings().soundFont, FindSoundFont(""));
+    EXPECT_EQ(p.settings().synthGain, kDefaultSynthGain);
+    ASSERT_FALSE(synth.empty());
+    EXPECT_EQ(synth.back(), std::make_pair(FindSoundFont(""), kDefaultSynthGain));
+
+    restart();  // the exit saved every entry
+    const std::pair<const char*, const char*> expected[] = {
+        {"CTL_TOP", "0"},        {"CTL_LEFT", "0"},           {"MAIN_LEFT", "0"},      {"ArrMode", "0"},
+        {"Executable1", "None"}, {"Executable10", "None"},    {"MTimer", "5"},         {"GTimer", "50"},
+        {"ShowWRD", "True"},     {"EasyDeltaTime", "True"},   {"SendSysEX", "True"},   {"SendBankSelect", "True"},
+        {"MIDIOutPort", "MIDI Mapper"}, {"RepeatMode", "0"},  {"OpenModeSw", "0"},     {"Pan", "127"},
+        {"Reverb", "127"},       {"Chorus", "127"},           {"EQ1", "0"},            {"EQ10", "0"},
+        {"EQSwitch", "1"},       {"SynthGain", "0.16"},
+    };
+    for (const auto& [key, value] : expected) EXPECT_EQ(stored(key), QString::fromLatin1(value)) << key;
+    // Docked: the main window's top is the control window's bottom.
+    const QRect ctl = program().ctlWnd().frameGeometry();
+    EXPECT_EQ(stored("MAIN_TOP").toDouble(), 15.0 * (ctl.top() + ctl.height()));
+    EXPECT_FALSE(QSettings(QString::fromStdString(settingsFile), QSettings::IniFormat).contains(QStringLiteral("Velmora/ArrModeCap")));
+    EXPECT_TRUE(program().windowsDocked());
+}
+
+TEST_F(SettingsTest, EveryEntrySurvivesARestart) {
+    Program& p = start(song(TinySong()));
+    CtlWnd& ctl = p.ctlWnd();
+    ctl.Repeat[2]->trigger();
+    ctl.SendEvent->sendBankSelect()->trigger();
+    ctl.SendEvent->sendSysEx()->trigger();
+    ctl.MIDIPortNum[1]->trigger();
+    ctl.ListMode[1]->trigger();
+    LiveControls& live = p.player().live();
+    Store(live.panOffset, 100);
+    Store(live.reverbOffset, 3);
+    Store(live.chorusOffset, 250);
+    for (int n = 1; n <= 10; ++n) Store(live.eqGain[static_cast<size_t>(n)], n * 10 - 60);
+    Store(live.eqSwitch, 0);
+    EngineSettings e = p.player().settings();
+    e.mTimerMs = 2;
+    e.easyDeltaTime = 0;
+    p.player().ApplySettings(e);
+    p.mainWnd().setDrawPeriod(40);
+    ctl.move(30, 45);
+    p.mainWnd().move(200, 400);  // undocked
+
+    Program& q = restart();
+    const EngineSettings r = q.player().settings();
+    EXPECT_EQ(r.repeatMode, 2);
+    EXPECT_TRUE(q.ctlWnd().Repeat[2]->isChecked());
+    EXPECT_EQ(r.sendBankSelectSetting, 0);
+    EXPECT_EQ(r.sendSysEXSetting, 0);
+    EXPECT_FALSE(q.ctlWnd().SendEvent->sendBankSelect()->isChecked());
+    EXPECT_FALSE(q.ctlWnd().SendEvent->sendSysEx()->isChecked());
+    EXPECT_EQ(q.player().MidiOutPortSetting(), 1);
+    EXPECT_EQ(q.ctlWnd().checkedPort(), 1);
+    EXPECT_EQ(q.ctlWnd().openMode(), 1);
+    EXPECT_TRUE(q.ctlWnd().ListMode[1]->isChecked());
+    EXPECT_EQ(r.mTimerMs, 2);
+    EXPECT_EQ(r.easyDeltaTime, 0);
+    EXPECT_EQ(q.mainWnd().DrawInterval->interval(), 40);
+    const LiveControls& l = q.player().live();
+    EXPECT_EQ(Load(l.panOffset), 100);
+    EXPECT_EQ(Load(l.reverbOffset), 3);
+    EXPECT_EQ(Load(l.chorusOffset), 250);
+    for (int n = 1; n <= 10; ++n) EXPECT_EQ(Load(l.eqGain[static_cast<size_t>(n)]), n * 10 - 60) << n;
+    EXPECT_EQ(Load(l.eqSwitch), 0);
+    EXPECT_FALSE(q.effectPage().eqEnabled()->isChecked());
+    EXPECT_EQ(q.ctlWnd().pos(), QPoint(30, 45));
+    EXPECT_EQ(q.mainWnd().pos(), QPoint(200, 400));
+    EXPECT_FALSE(q.windowsDocked());
+}
+
+TEST(UserSettingsStore, RoundTripKeepsEveryField) {
+    char tmpl[] = "/tmp/velmora-settings-rt-XXXXXX";
+    const std::string dir = mkdtemp(tmpl);
+    UserSettings s = UserSettings::Defaults();
+    s.ctlTop = 1234.5;
+    s.ctlLeft = -300;
+    s.mainTop = 99999;
+    s.mainLeft = 15;
+    s.arrMode = 3;
+    s.arrModeCap = "ピアノ, 弦";
+    for (int n = 1; n <= 10; ++n) s.prevFileTypes[static_cast<size_t>(n)] = "handler" + std::to_string(n) + ".desktop";
+    s.prevFileTypes[2] = "";
+    s.mTimer = 1;
+    s.gTimer = 1000;
+    s.showWrd = false;
+    s.easyDeltaTime = false;
+    s.sendSysEx = false;
+    s.sendBankSelect = false;
+    s.midiOutPort = "Recorder B";
+    s.repeatMode = 1;
+    s.openModeSw = 1;
+    s.pan = 0;
+    s.reverb = 254;
+    s.chorus = 1;
+    for (int n = 1; n <= 10; ++n) s.eq[static_cast<size_t>(n)] = 128 - n;
+    s.eqSwitch = 0;
+    s.synthGain = 0.75;
+    WriteUserSettingsFile(dir + "/Velmora.ini", s);
+    EXPECT_EQ(ReadUserSettingsFile(dir + "/Velmora.ini"), s);
+    std::filesystem::remove_all(dir);
+}
+
+// A stored text and what the program takes from it.
+struct DamagedEntry {
+    const char* key;
+    const char* text;
+    std::function<bool(const UserSettings&)> check;
+};
+
+TEST_F(SettingsTest, EntriesThatDoNotReadAsTheirTypeOrRangeTakeTheirDefaults) {
+    const DamagedEntry cases[] = {
+        {"RepeatMode", "3", [](const UserSettings& s) { return s.repeatMode == 0; }},
+        {"RepeatMode", "-1", [](const UserSettings& s) { return s.repeatMode == 0; }},
+        {"RepeatMode", "2", [](const UserSettings& s) { return s.repeatMode == 2; }},
+        {"OpenModeSw", "2", [](const UserSettings& s) { return s.openModeSw == 0; }},
+        {"OpenModeSw", "one", [](const UserSettings& s) { return s.openModeSw == 0; }},
+        {"MTimer", "0", [](const UserSettings& s) { return s.mTimer == 5; }},
+        {"MTimer", "1001", [](const UserSettings& s) { return s.mTimer == 5; }},
+        {"MTimer", "1000", [](const UserSettings& s) { return s.mTimer == 1000; }},
+        {"MTimer", "1", [](const UserSettings& s) { return s.mTimer == 1; }},
+        {"GTimer", "fast", [](const UserSettings& s) { return s.gTimer == 50; }},
+        {"GTimer", "99999999999999", [](const UserSettings& s) { return s.gTimer == 50; }},
+        {"ShowWRD", "maybe", [](const UserSettings& s) { return s.showWrd; }},
+        {"ShowWRD", "false", [](const UserSettings& s) { return !s.showWrd; }},
+        {"SendSysEX", "0", [](const UserSettings& s) { return !s.sendSysEx; }},
+        {"Pan", "left", [](const UserSettings& s) { return s.pan == 127; }},
+        {"EQ3", "1e999", [](const UserSettings& s) { return s.eq[3] == 0; }},
+        {"CTL_TOP", "nan", [](const UserSettings& s) { return s.ctlTop == 0; }},
+        {"MAIN_TOP", "", [](const UserSettings& s) { return !s.mainTop; }},
+        {"ArrMode", "101", [](const UserSettings& s) { return s.arrMode == 0; }},
+        {"SynthGain", "11", [](const UserSettings& s) { return s.synthGain == kDefaultSynthGain; }},
+        {"SynthGain", "0.5", [](const UserSettings& s) { return s.synthGain == 0.5; }},
+        {"SoundFont", "/nonexistent/gone.sf2", [](const UserSettings& s) { return s.soundFont == FindSoundFont(""); }},
+    };
+    for (const DamagedEntry& c : cases) {
+        std::filesystem::remove(settingsFile);
+        store(c.key, QString::fromLatin1(c.text));
+        EXPECT_TRUE(c.check(ReadUserSettingsFile(settingsFile))) << c.key << "=" << c.text;
+    }
+    // And the program runs on them: the repeat menu ticks its default.
+    std::filesystem::remove(settingsFile);
+    store("RepeatMode", QStringLiteral("7"));
+    store("MTimer", QStringLiteral("-4"));
+    Program& p = start();
+    EXPECT_TRUE(p.ctlWnd().Repeat[0]->isChecked());
+    EXPECT_EQ(p.player().settings().mTimerMs, 5);
+}
+
+TEST_F(SettingsTest, AStoredPortNameNoDeviceHasSelectsTheMapper) {
+    std::filesystem::create_directories(dir + "/config/Brackwen");
+    store("MIDIOutPort", QStringLiteral("Unplugged Module"));
+    Program& p = start();
+    EXPECT_EQ(p.player().MidiOutPortSetting(), -1);
+    EXPECT_EQ(p.ctlWnd().checkedPort(), -1);
+    stop();
+    store("MIDIOutPort", QStringLiteral("Recorder A"));
+    EXPECT_EQ(start().player().MidiOutPortSetting(), 0);
+}
+
+const std::string kHead = "[VELMORA ARRANGE FILE],";
+
+TEST_F(SettingsTest, ArrangementsFillTheMenuAndAChoiceActsAtOnce) {
+    writeArrangement("1-thru.arr", kHead + "Strings\n[INST ELSE],THRU\n[INST],1:41\n[OPTION],MOD=0\n");
+    writeArrangement("2-piano.arr", kHead + "Piano only\n[INST ELSE],1\n");
+    // Program 0 on channel 1 and a note; program 5 on channel 10.
+    Program& p = start(song(OneTrackSong({0x00, 0xC0, 0x00, 0x00, 0xC9, 0x05, 0x00, 0x90, 60, 100,
+                                          0x83, 0x60, 0x80, 60, 0, 0x00, 0xFF, 0x2F, 0x00})));
+    ArrangementMenu& menu = *p.ctlWnd().Arrangements;
+    ASSERT_EQ(menu.count(), 2);
+    EXPECT_EQ(menu.arrDats()[0]->text(), QStringLiteral("Strings"));
+    EXPECT_EQ(menu.arrDats()[1]->text(), QStringLiteral("Piano only"));
+    timer.advance(20);
+
+    service.recorders[0].clear();
+    menu.arrDats()[0]->trigger();
+    EXPECT_EQ(Load(p.player().live().arrangeSel), 1);
+    const auto sent = ShortMessages(service.recorders[0]);
+    // Program 1 becomes 41 (sent as 40); channel 10 keeps its own.
+    EXPECT_NE(std::find(sent.begin(), sent.end(), Bytes{0xC0, 40}), sent.end());
+    EXPECT_NE(std::find(sent.begin(), sent.end(), Bytes{0xC9, 5}), sent.end());
+    EXPECT_EQ(std::find(sent.begin(), sent.end(), Bytes{0xC0, 0}), sent.end());
+    p.player().DispatchEvent(0xB0, 1, 64);  // modulation is dropped
+    EXPECT_EQ(ShortMessages(service.recorders[0]).size(), sent.size());
+
+    service.recorders[0].clear();
+    p.ctlWnd().ArrNone->trigger();
+    EXPECT_EQ(Load(p.player().live().arrangeSel), 0);
+    const auto back = ShortMessages(service.recorders[0]);
+    EXPECT_NE(std::find(back.begin(), back.end(), Bytes{0xC0, 0}), back.end());
+}
+
+TEST_F(SettingsTest, TheSelectedArrangementComesBackOnlyWhileItIsTheSameAtTheSamePlace) {
+    writeArrangement("a.arr", kHead + "Strings\n");
+    writeArrangement("b.arr", kHead + "Piano only\n");
+    start().ctlWnd().Arrangements->choose(1);
+
+    Program& p = restart();
+    EXPECT_EQ(Load(p.player().live().arrangeSel), 2);
+    EXPECT_TRUE(p.ctlWnd().Arrangements->arrDats()[1]->isChecked());
+    EXPECT_FALSE(p.ctlWnd().ArrNone->isChecked());
+    EXPECT_EQ(stored("ArrModeCap"), QStringLiteral("Piano only"));
+
+    // Renamed between runs: nothing is selected, and saving with nothing
+    // selected leaves the stored caption as it was.
+    writeArrangement("b.arr", kHead + "Piano solo\n");
+    Program& renamed = restart();
+    EXPECT_EQ(Load(renamed.player().live().arrangeSel), 0);
+    EXPECT_TRUE(renamed.ctlWnd().ArrNone->isChecked());
+    restart();
+    EXPECT_EQ(stored("ArrMode"), QStringLiteral("0"));
+    EXPECT_EQ(stored("ArrModeCap"), QStringLiteral("Piano only"));
+
+    // Back under its old name, but the list is shorter: out of range.
+    stop();
+    writeArrangement("b.arr", kHead + "Piano only\n");
+    store("ArrMode", QStringLiteral("2"));
+    std::filesystem::remove(dir + "/arr/a.arr");
+    EXPECT_EQ(Load(start().player().live().arrangeSel), 0);
+    // A file that sorts in front moves it to another place.
+    stop();
+    writeArrangement("0.arr", kHead + "Organ\n");
+    store("ArrMode", QStringLiteral("1"));
+    store("ArrModeCap", QStringLiteral("Piano only"));
+    EXPECT_EQ(Load(start().player().live().arrangeSel), 0);
+    stop();
+    store("ArrMode", QStringLiteral("2"));
+    EXPECT_EQ(Load(start().player().live().arrangeSel), 2);
+}
+
+}  // namespace
+}  // namespace velmora::test
