@@ -74,8 +74,9 @@ enum {
     kArchiverUnsafeMember = 0x8007   /* a member was skipped: not a regular file or no usable name */
 };
 
-/* The largest member the plugins extract or pack, and the largest ratio of a
- * member's size to its archive's size they accept once it is above 1 MiB. */
+/* The largest member the plugins extract or pack (also the most one command
+ * writes in all), and the largest ratio of a member's size to its archive's
+ * size they accept once it is above 1 MiB. */
 #define VELMORA_ARCHIVER_MAX_MEMBER_BYTES (256u * 1024u * 1024u)
 #define VELMORA_ARCHIVER_MAX_RATIO 1024u
 

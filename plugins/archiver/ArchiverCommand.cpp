@@ -17,6 +17,11 @@ namespace {
 
 constexpr uint64_t kMaxMemberBytes = VELMORA_ARCHIVER_MAX_MEMBER_BYTES;
 constexpr uint64_t kRatioFloorBytes = 1024 * 1024;
+// One command writes no more than this in all, and no more files: a wildcard
+// over an archive of many small members that each expand a thousandfold
+// would otherwise fill the disk within the per-member limits.
+constexpr uint64_t kMaxCommandBytes = kMaxMemberBytes;
+constexpr size_t kMaxCommandFiles = 4096;
 
 class Fd {
 public:
@@ -88,14 +93,17 @@ bool WithinLimits(uint64_t bytes, uint64_t archiveBytes) {
 
 enum class Copy { Done, TooLarge, Damaged, WriteFailed };
 
-Copy CopyMember(MemberData& data, int fd, uint64_t archiveBytes) {
+Copy CopyMember(MemberData& data, int fd, uint64_t archiveBytes, uint64_t& budget) {
     uint64_t written = 0;
     for (;;) {
         std::span<const uint8_t> piece;
         if (!data.next(piece)) return Copy::Damaged;
-        if (piece.empty()) return Copy::Done;
+        if (piece.empty()) {
+            budget -= written;
+            return Copy::Done;
+        }
         written += piece.size();
-        if (!WithinLimits(written, archiveBytes)) return Copy::TooLarge;
+        if (!WithinLimits(written, archiveBytes) || written > budget) return Copy::TooLarge;
         if (!WriteAll(fd, piece)) return Copy::WriteFailed;
     }
 }
@@ -170,6 +178,8 @@ CommandResult ExtractMembers(const std::string& archivePath, ArchiveFormat forma
         return outcome.result();
     }
     const uint64_t archiveBytes = FileSize(archivePath);
+    uint64_t budget = kMaxCommandBytes;
+    size_t files = 0;
 
     const VisitResult visited = VisitArchive(archivePath, format, [&](const StoredMember& m, MemberData& data) {
         Wanted* match = nullptr;
@@ -187,9 +197,13 @@ CommandResult ExtractMembers(const std::string& archivePath, ArchiveFormat forma
         }
         const std::string name = match->wildcard ? m.baseName : match->name;
         if (!match->wildcard) match->found = true;
-        if (m.sizeKnown && !WithinLimits(m.size, archiveBytes)) {
+        if (m.sizeKnown && (!WithinLimits(m.size, archiveBytes) || m.size > budget)) {
             outcome.note(kArchiverTooLarge, name);
             return true;
+        }
+        if (++files > kMaxCommandFiles) {
+            outcome.note(kArchiverTooLarge, name);
+            return false;
         }
         // Whatever had the name goes first, a link included; the new file
         // is created afresh, never opened through a link.
@@ -202,7 +216,7 @@ CommandResult ExtractMembers(const std::string& archivePath, ArchiveFormat forma
             outcome.note(kArchiverCannotWrite, name + ": cannot create the file");
             return true;
         }
-        const Copy copied = CopyMember(data, out.get(), archiveBytes);
+        const Copy copied = CopyMember(data, out.get(), archiveBytes, budget);
         out.reset();
         if (copied == Copy::Done) return true;
         ::unlinkat(dir.get(), name.c_str(), 0);

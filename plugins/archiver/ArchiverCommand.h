@@ -26,7 +26,8 @@ struct CommandResult {
 // `folder`, each by its base name alone. Regular-file members only; an old
 // file or link of the name is removed first and the new file is made 0600.
 // A member above the size limit, or above the ratio limit once past 1 MiB,
-// is refused (kArchiverTooLarge) and leaves no file.
+// is refused (kArchiverTooLarge) and leaves no file; so is whatever would
+// take one command past 256 MiB or 4096 files in all.
 CommandResult ExtractMembers(const std::string& archivePath, ArchiveFormat format,
                              const std::filesystem::path& folder, const std::vector<std::string>& patterns);
 

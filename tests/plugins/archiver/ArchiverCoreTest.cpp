@@ -265,6 +265,18 @@ TEST(Extraction, AMemberDeclaredAbove256MiBIsRefusedUnread) {
     EXPECT_FALSE(std::filesystem::exists(t.path() / "huge.mid"));
 }
 
+TEST(Extraction, OneCommandWritesAtMost4096Files) {
+    TempFolder t;
+    std::vector<MemberSpec> members;
+    for (int i = 0; i < 4100; ++i) members.push_back({"p" + std::to_string(i) + ".png", "x", ""});
+    test::WriteFile(t.path() / "many.zip", test::MakeZip(members));
+    std::filesystem::create_directory(t.path() / "out");
+    const CommandResult r = ExtractMembers((t.path() / "many.zip").string(), ArchiveFormat::Zip, t.path() / "out", {"*.png"});
+    EXPECT_EQ(r.code, kArchiverTooLarge);
+    const auto written = std::distance(std::filesystem::directory_iterator(t.path() / "out"), std::filesystem::directory_iterator());
+    EXPECT_EQ(written, 4096);
+}
+
 TEST(Extraction, ANamedMemberIsWrittenUnderTheNameAskedFor) {
     TempFolder t;
     test::WriteFile(t.path() / "x.lzh", test::MakeLzh({{"SONG.TXT", "doc", ""}, {"Song.mid", "s", ""}}));
