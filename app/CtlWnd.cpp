@@ -71,8 +71,12 @@ void CtlWnd::buildMenus() {
     FileListMenu->setObjectName(QStringLiteral("FileListMenu"));
     NextSong = Entry(FileListMenu, QStringLiteral("次曲再生"), "NextSong");
     PrevSong = Entry(FileListMenu, QStringLiteral("前曲再生"), "PrevSong");
-    connect(NextSong, &QAction::triggered, this, [this] { player_.PlayNextEntry(); });
-    connect(PrevSong, &QAction::triggered, this, [this] { player_.PlayPrevEntry(); });
+    connect(NextSong, &QAction::triggered, this, [this] {
+        if (playList_) playList_->PlayNextEntry();
+    });
+    connect(PrevSong, &QAction::triggered, this, [this] {
+        if (playList_) playList_->PlayPrevEntry();
+    });
     FileListMenu->addSeparator();
     // "なし" stands in for the list until one is built; it has nothing to play.
     FileList.push_back(Pending(FileListMenu, QStringLiteral("なし"), "FileList"));
@@ -83,8 +87,10 @@ void CtlWnd::buildMenus() {
     for (int i = 0; i < 2; ++i) {
         ListMode[i] = GroupEntry(ListModeMenu, listModes, listModeCaptions[i], "ListMode");
         connect(ListMode[i], &QAction::triggered, this, [this, i] {
-            openMode_ = i;
-            for (int k = 0; k < 2; ++k) ListMode[k]->setChecked(k == i);
+            if (playList_)
+                playList_->ListModeClick(i);
+            else
+                tickListMode(i);
         });
     }
     ListMode[0]->setChecked(true);
@@ -182,8 +188,10 @@ int32_t CtlWnd::checkedPort() const {
 }
 
 void CtlWnd::setOpenMode(int32_t mode) {
-    openMode_ = mode;
-    for (int k = 0; k < 2; ++k) ListMode[static_cast<size_t>(k)]->setChecked(k == mode);
+    if (playList_)
+        playList_->SetOpenMode(mode);  // ticks the menu through the list's view
+    else
+        tickListMode(mode);
 }
 
 void CtlWnd::tickRepeat(int32_t mode) {
@@ -238,13 +246,59 @@ void CtlWnd::startClick() {
 }
 
 void CtlWnd::nextClick() {
-    player_.PlayNextEntry();
+    if (playList_) playList_->PlayNextEntry();
     focusPanel();
 }
 
 void CtlWnd::prevClick() {
-    player_.PlayPrevEntry();
+    if (playList_) playList_->PlayPrevEntry();
     focusPanel();
+}
+
+void CtlWnd::attachPlayList(PlayList* list) {
+    playList_ = list;
+    if (list) tickListMode(list->OpenMode());
+}
+
+void CtlWnd::showFileList(std::span<const PlayListEntry> entries) {
+    if (entries.empty()) return;  // "なし" stays until a list is built
+    while (FileList.size() > entries.size()) {
+        delete FileList.back();  // removes it from the menu
+        FileList.pop_back();
+    }
+    while (FileList.size() < entries.size()) {
+        QAction* a = Entry(FileListMenu, QString(), "FileList");
+        FileList.push_back(a);
+    }
+    for (size_t k = 0; k < entries.size(); ++k) {
+        QAction* a = FileList[k];
+        // A file name is not a menu caption: "&" stays an ampersand.
+        a->setText(QString::fromStdString(entries[k].fileName).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        a->setCheckable(true);
+        a->setChecked(false);
+        a->setEnabled(true);
+        if (a->property("velmoraWired").toBool()) continue;
+        a->setProperty("velmoraWired", true);
+        const int index = static_cast<int>(k);
+        connect(a, &QAction::triggered, this, [this, index] {
+            if (playList_) playList_->FileListClick(index);
+            // The click toggled the item's own tick; the list says where it goes.
+            tickFileList(shownTick_);
+        });
+    }
+}
+
+void CtlWnd::tickFileList(int32_t entry) {
+    shownTick_ = entry;
+    for (size_t k = 0; k < FileList.size(); ++k) {
+        if (!FileList[k]->isCheckable()) continue;
+        FileList[k]->setChecked(static_cast<int32_t>(k) + 1 == entry);
+    }
+}
+
+void CtlWnd::tickListMode(int32_t mode) {
+    openMode_ = mode;
+    for (int k = 0; k < 2; ++k) ListMode[k]->setChecked(k == mode);
 }
 
 void CtlWnd::windDown(bool forward) {

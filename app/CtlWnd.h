@@ -11,10 +11,12 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
 
 #include "platform/MidiOut.h"
 #include "playback/ChannelState.h"
+#include "playlist/PlayList.h"
 
 class QAction;
 class QActionGroup;
@@ -26,9 +28,10 @@ namespace velmora {
 class ArrangementMenu;
 class ControlPanel;
 class Player;
+class PlayList;
 class SendOptionsMenu;
 
-class CtlWnd : public QMainWindow {
+class CtlWnd : public QMainWindow, public PlayListView {
     Q_OBJECT
 public:
     // `shown` is the main window's drawn twins, which the panel's level
@@ -49,8 +52,15 @@ public:
 
     // ---- settings menu ----
     void tickRepeat(int32_t mode);  // Repeat(mode) ticked, the others not
-    int32_t openMode() const { return openMode_; }  // OpenMode: 0 new list, 1 append
-    void setOpenMode(int32_t mode);                  // ListMode(mode) ticked (the settings load)
+    int32_t openMode() const { return playList_ ? playList_->OpenMode() : openMode_; }  // OpenMode: 0 new list, 1 append
+    void setOpenMode(int32_t mode);  // ListMode(mode) ticked (the settings load), and the list's mode
+
+    // ---- file menu: the play list's mirror ----
+    // Next, Previous, the FileList items and ListMode act on this list.
+    void attachPlayList(PlayList* list);
+    void showFileList(std::span<const PlayListEntry> entries) override;
+    void tickFileList(int32_t entry) override;
+    void tickListMode(int32_t mode) override;
 
     // ---- exit ----
     // Runs when the window is closed (close box, "終了", F4, or a fatal
@@ -114,9 +124,11 @@ private:
     void focusPanel();
 
     Player& player_;
+    PlayList* playList_ = nullptr;
     ControlPanel* panel_ = nullptr;
     QActionGroup* portGroup_ = nullptr;
     int32_t openMode_ = 0;
+    int32_t shownTick_ = 0;  // the FileList entry ticked, 0 none
     std::function<void()> exitHandler_;
     std::function<bool()> closeQuery_;
     std::function<void()> fullExitHandler_;

@@ -15,6 +15,8 @@
 #include "app/CtlWnd.h"
 #include "app/ProgramIcon.h"
 #include "app/LibraryReport.h"
+#include "app/FileCommands.h"
+#include "app/FileDialogs.h"
 #include "app/QtMessageSink.h"
 #include "app/SettingWnd.h"
 #include "app/VersionWnd.h"
@@ -27,12 +29,20 @@
 #include "control/SendOptions.h"
 #include "display/ControlPanel.h"
 #include "display/DisplayLayout.h"
+#include "display/DocumentPage.h"
 #include "display/MainWnd.h"
 #include "display/WindowCoupling.h"
 #include "platform/SynthCore.h"
 #include "platform/SystemMidiOut.h"
 #include "playback/Player.h"
 #include "playback/RecomposerPlugin.h"
+#include "platform/WorkDir.h"
+#include "playlist/ArchiveAccess.h"
+#include "playlist/Documents.h"
+#include "playlist/EntryPath.h"
+#include "playlist/OpenPaths.h"
+#include "playlist/PackSongs.h"
+#include "playlist/PlayList.h"
 
 namespace velmora {
 
@@ -49,6 +59,20 @@ struct PartLabelSync final : PartLabelView {
     MainWnd& wnd;
     PerChannel<int16_t> shownEnabled{};
     int32_t resetSeen = 0;
+};
+
+// The document page as ShowDocuments fills it.
+struct Program::DocumentPageView final : DocumentView {
+    explicit DocumentPageView(DocumentPage& p) : page(p) {}
+    void showDocument(const SongDocument& doc) override {
+        QStringList urls;
+        for (const std::string& u : doc.urls) urls << QString::fromStdString(u);
+        // The text box ends its lines itself.
+        QString text = QString::fromStdString(doc.text);
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        page.showDocument(QString::fromStdString(doc.path), text, urls);
+    }
+    DocumentPage& page;
 };
 
 namespace {
@@ -70,6 +94,14 @@ void PumpEvents() {
 // to the nearer one.
 int TwipsToPixels(double twips) { return static_cast<int>(std::lround(twips / kTwipsPerPixel)); }
 double PixelsToTwips(int px) { return static_cast<double>(px) * kTwipsPerPixel; }
+// A command-line path from the current folder; quotes around it go first.
+std::string AbsolutePath(const std::string& path) {
+    const std::string p = Unquote(path);
+    if (p.empty()) return p;
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::absolute(p, ec);
+    return ec ? p : full.lexically_normal().string();
+}
 
 }  // namespace
 
@@ -85,11 +117,19 @@ Program::Program(ProgramDeps deps) : deps_(deps) {
         deps_.loader = ownLoader_.get();
     }
     view_ = std::make_unique<WindowView>();
+    documents_ = std::make_unique<DocumentShower>();
     PlayerDeps pd{deps_.midiOut, deps_.clock, deps_.timer, *messages, *view_, *deps_.loader};
     recomposer_ = std::make_unique<PluginRecomposer>(*messages);
     pd.recomposer = recomposer_.get();
+    archives_ = std::make_unique<ArchiveAccess>(*messages);
+    pd.archive = archives_.get();
     pd.pumpEvents = PumpEvents;
+    pd.documents = documents_.get();
     player_ = std::make_unique<Player>(std::move(pd));
+    playList_ = std::make_unique<PlayList>(*player_);
+    openSources_ = std::make_unique<OpenSources>(*messages);
+    openSources_->converterPresent = [this] { return recomposer_->ConverterPresent(); };
+    openSources_->listArchive = [this](const std::string& path) { return archives_->ListArchiveSongs(path); };
 
     mainWnd_ = std::make_unique<MainWnd>(player_->channels(), player_->panel());
     // The display window has no close box and no task-bar entry: it lives
@@ -99,6 +139,29 @@ Program::Program(ProgramDeps deps) : deps_(deps) {
     if (ownMessages_) ownMessages_->setOwner(ctlWnd_.get());
     mainWnd_->setControlPanel(ctlWnd_->CTLBase());
     view_->attach(player_.get(), mainWnd_.get(), ctlWnd_.get());
+    playList_->setView(ctlWnd_.get());
+    ctlWnd_->attachPlayList(playList_.get());
+
+    documentPage_ = new DocumentPage(mainWnd_->documentPage());
+    documentPage_->setGeometry(mainWnd_->documentPage()->rect());
+    documentView_ = std::make_unique<DocumentPageView>(*documentPage_);
+    documents_->setView(documentView_.get());
+
+    if (!deps_.dialogs) {
+        ownDialogs_ = std::make_unique<QtFileDialogs>();
+        deps_.dialogs = ownDialogs_.get();
+    }
+    fileCommands_ = new FileCommands(*playList_, *openSources_, *deps_.dialogs, ctlWnd_.get(), this);
+    fileCommands_->setLzhPacking(
+        {[this] { return archives_->LibraryPresent(ArchiveType::Lzh); },
+         [this](const std::string& name, std::span<const PlayListEntry> entries) {
+             const std::optional<std::filesystem::path> work = WorkDir();
+             if (!work) {
+                 deps_.messages->showError(std::string(msg::kLzhNotWritten) + "\n" + name);
+                 return;
+             }
+             PackSongsIntoLzh(name, entries, *archives_, *work / "ArcTemp", *deps_.messages);
+         }});
     view_->setFullExit([this] { QTimer::singleShot(0, this, &Program::RequestFullExit); });
 
     menuObj_ = std::make_unique<MenuObj>(
@@ -119,9 +182,12 @@ Program::Program(ProgramDeps deps) : deps_(deps) {
 Program::~Program() {
     Shutdown();
     // The pop-up and the windows go before the engine they point at.
+    documents_->setView(nullptr);
+    playList_->setView(nullptr);
     menuObj_.reset();
     ctlWnd_.reset();
     mainWnd_.reset();
+    playList_.reset();
     player_.reset();
 }
 
@@ -157,6 +223,23 @@ void Program::wire() {
     connect(ctlWnd_->Settings, &QAction::triggered, this, [this] { showSettings(); });
     connect(ctlWnd_->Version, &QAction::triggered, this, [this] { showVersion(); });
     connect(ctlWnd_->Help, &QAction::triggered, this, [this] { showHelp(); });
+    CtlWnd& c = *ctlWnd_;
+    for (QAction* a : {c.FileOpen, c.FolderOpen, c.ListSave}) a->setEnabled(true);
+    connect(c.FileOpen, &QAction::triggered, fileCommands_, &FileCommands::FileOpenClick);
+    connect(c.FolderOpen, &QAction::triggered, fileCommands_, &FileCommands::FolderOpenClick);
+    connect(c.ListSave, &QAction::triggered, fileCommands_, &FileCommands::ListSaveClick);
+    // Both windows take dropped files, wherever on them they land.
+    fileCommands_->acceptDrops(ctlWnd_.get());
+    fileCommands_->acceptDrops(mainWnd_.get());
+
+    connect(documentPage_, &DocumentPage::addressChosen, this, [this](const QString& address) {
+        const std::string a = address.toStdString();
+        if (!IsOpenableAddress(a)) return;  // only web addresses leave the program
+        if (deps_.openAddress)
+            deps_.openAddress(a);
+        else
+            QDesktopServices::openUrl(QUrl(address, QUrl::StrictMode));
+    });
 }
 
 void Program::openUrl(const QUrl& url) {
@@ -399,27 +482,33 @@ void Program::Start(const std::string& songPath) {
         mainWnd_->startDisplayTimers();
         labelTimer_->start();
     }
-    if (!songPath.empty()) PlayPath(songPath);
+    if (!songPath.empty()) OpenPaths({AbsolutePath(songPath)});
+}
+
+void Program::Start(const std::vector<std::string>& paths) {
+    Start(std::string());
+    std::vector<std::string> full;
+    for (const std::string& p : paths)
+        if (!p.empty()) full.push_back(AbsolutePath(p));
+    OpenPaths(full);
+}
+
+void Program::OpenPaths(const std::vector<std::string>& paths) {
+    if (paths.empty()) return;
+    velmora::OpenPaths(paths, *playList_, *openSources_);
 }
 
 bool Program::PlayPath(const std::string& path) {
-    std::error_code ec;
-    const std::filesystem::path full = std::filesystem::absolute(path, ec);
-    const std::filesystem::path p = ec ? std::filesystem::path(path) : full;
-    PlayList& list = player_->playList();
-    PlayListEntry& entry = list.entries[1];
-    entry.fileName = p.filename().string();
-    entry.folder = p.parent_path().string();
-    entry.archive.clear();
-    list.playCount.store(1, std::memory_order_relaxed);
-    list.playIndex.store(1, std::memory_order_relaxed);
-    return player_->PlayEntry(entry) == -1;
+    const std::string full = AbsolutePath(path);
+    playList_->SetEntry(1, PlayListEntry{FileNameOf(full), FolderOf(full), {}});
+    return playList_->RebuildFileList(1, false);
 }
 
 void Program::OpenCommandPaths(const QStringList& paths) {
-    if (paths.isEmpty()) return;
-    // A list of one song: the first path.
-    PlayPath(paths.first().toStdString());
+    std::vector<std::string> list;
+    for (const QString& p : paths)
+        if (!p.isEmpty()) list.push_back(AbsolutePath(p.toStdString()));
+    OpenPaths(list);
 }
 
 bool Program::residentHidden() const { return Load(player_->state().residentHidden) == -1; }
@@ -456,7 +545,7 @@ void Program::goResident() {
     player_->state().sliderLeft = 2100;
     view_->setSliderKnob(2100);
     // The list is dropped; its menu entries stay as they are.
-    player_->playList().playCount.store(0, std::memory_order_relaxed);
+    playList_->Forget();
     showTray(true);
     emit residentChanged(true);
 }

@@ -33,8 +33,15 @@ class QUrl;
 
 namespace velmora {
 
+class ArchiveAccess;
 class CtlWnd;
+class DocumentPage;
+class DocumentShower;
 class EffectPage;
+class FileCommands;
+class FileDialogs;
+class PlayList;
+struct OpenSources;
 class MainWnd;
 class MenuObj;
 class Player;
@@ -76,6 +83,10 @@ struct ProgramDeps {
     std::function<bool(const std::string& soundFont, double gain)> configureSynth{};
     // The settings dialog's file associations. Null: ones that do nothing.
     FileAssociations* associations = nullptr;
+    // Null: the desktop's file dialogs.
+    FileDialogs* dialogs = nullptr;
+    // Opens a web address of the document page; empty: the desktop's browser.
+    std::function<void(const std::string&)> openAddress = nullptr;
 };
 
 class Program : public QObject {
@@ -87,10 +98,19 @@ public:
     // Start-up: menus and strips built, both windows shown (the main window
     // docked below the control window), then `songPath` played when given.
     void Start(const std::string& songPath);
+    // The same with the command line's paths, each opened as OpenPaths
+    // opens it (several songs make a list); a relative path is taken from
+    // the current folder.
+    void Start(const std::vector<std::string>& paths);
+    // OpenPaths: every way of opening songs ends here (dialog, folder,
+    // drops, command line, a path handed over by a second start). Paths
+    // must be absolute or relative to the current folder.
+    void OpenPaths(const std::vector<std::string>& paths);
     // Plays one song as a list of one entry (it repeats at its end, as a
     // one-song list does). False when it did not start; the reason has been shown.
     bool PlayPath(const std::string& path);
-    // The paths of the command line, each argument one path, opened as one request.
+    // The paths of the command line (or of a second start), each argument
+    // one path, opened as one request through OpenPaths.
     void OpenCommandPaths(const QStringList& paths);
     // The complete exit: display timers off, sound off, port closed, windows
     // hidden. Runs once, when the control window closes for good.
@@ -117,6 +137,12 @@ public:
     void HandOver(const QStringList& paths);
 
     Player& player() { return *player_; }
+    PlayList& playList() { return *playList_; }
+    FileCommands& fileCommands() { return *fileCommands_; }
+    DocumentPage& documentPage() { return *documentPage_; }
+    // What an opening consults (the Recomposer converter's presence, the
+    // archive listing); those parts plug themselves in here.
+    OpenSources& openSources() { return *openSources_; }
     MainWnd& mainWnd() { return *mainWnd_; }
     CtlWnd& ctlWnd() { return *ctlWnd_; }
     MenuObj& menuObj() { return *menuObj_; }
@@ -172,8 +198,17 @@ private:
     std::unique_ptr<QtMessageSink> ownMessages_;
     std::unique_ptr<SongLoader> ownLoader_;
     std::unique_ptr<PluginRecomposer> recomposer_;  // Recomposer songs through the converter plugin
+    std::unique_ptr<ArchiveAccess> archives_;       // songs inside LZH and ZIP archives
     std::unique_ptr<WindowView> view_;
     std::unique_ptr<Player> player_;
+    std::unique_ptr<DocumentShower> documents_;
+    std::unique_ptr<PlayList> playList_;
+    std::unique_ptr<OpenSources> openSources_;
+    std::unique_ptr<FileDialogs> ownDialogs_;
+    FileCommands* fileCommands_ = nullptr;
+    DocumentPage* documentPage_ = nullptr;
+    struct DocumentPageView;
+    std::unique_ptr<DocumentPageView> documentView_;
     std::unique_ptr<MainWnd> mainWnd_;
     std::unique_ptr<CtlWnd> ctlWnd_;
     std::unique_ptr<MenuObj> menuObj_;

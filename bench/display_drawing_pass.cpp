@@ -196,7 +196,6 @@ int Run(int argc, char** argv) {
     PlayListEntry entry;
     entry.fileName = path.filename().string();
     entry.folder = path.parent_path().string();
-    player.playList().entries[1] = entry;
     QElapsedTimer startTime;
     startTime.start();
     const int16_t started = player.PlayEntry(entry);

@@ -4,6 +4,9 @@
 
 #include "playback/Player.h"
 
+#include "song/FileType.h"
+#include "song/LoadSong.h"
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -12,10 +15,6 @@ namespace velmora {
 
 namespace {
 
-const std::string kNoConverter = "RCPCV.DLLが見つからないのでレコンポーザ形式のファイルは再生できません";
-const std::string kUnsupported = "対応ファイルではありません";
-const std::string kNoFile = "ファイルが存在しません";
-const std::string kNoDevice = "MIDIデバイスが開けません";
 const std::string kNoTimer = "フェイタル・エラー\nマルチメディアタイマーが作成できません。終了します";
 
 std::string Trimmed(std::string s) {
@@ -26,27 +25,18 @@ std::string Trimmed(std::string s) {
     return s.substr(i);
 }
 
-std::string UpperSuffix(const std::string& path) {
-    std::string s = path.size() >= 3 ? path.substr(path.size() - 3) : path;
-    for (char& ch : s) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    return s;
-}
-
-bool IsFile(const std::string& path) {
-    std::error_code ec;
-    return !path.empty() && std::filesystem::is_regular_file(path, ec);
-}
-
 }  // namespace
 
 bool Player::prepareOutput() {
     stopTimer();
+    // A start the old song's end asked for is void: this request starts the song.
+    Store(panel_.startNextRequest, 0);
     if (PortOpen()) {
         ResetOutput();
         return true;
     }
     if (OpenPort(midiOutPort_) != 0) {
-        deps_.messages.showError(kNoDevice);
+        deps_.messages.showError(std::string(msg::kNoDevice));
         return false;
     }
     return true;
@@ -119,27 +109,36 @@ int16_t Player::PlayEntry(const PlayListEntry& entry) {
     std::string fileName = slash == std::string::npos ? path : path.substr(slash + 1);
     const std::string sourcePath = path;
 
-    std::string formatText;
-    const std::string suffix = UpperSuffix(path);
-    if (suffix == "RMI") {
-        path = deps_.loader.UnwrapRmi(path, formatText);
-    } else if (suffix == "MID") {
-        formatText = "SMF Format ";
-    } else if (suffix == "RCP" || suffix == "R18" || suffix == "R36" || suffix == "G18" || suffix == "G36") {
-        if (deps_.recomposer == nullptr || !deps_.recomposer->ConverterPresent()) {
-            deps_.messages.showError(kNoConverter);
-            return 0;
+    const FileType type = FileTypeOf(path);
+    if (!IsSongType(type)) {
+        deps_.messages.showError(NamingTheFile(fileName, msg::kUnsupported));
+        return 0;
+    }
+    if (type == FileType::Recomposer && (deps_.recomposer == nullptr || !deps_.recomposer->ConverterPresent())) {
+        deps_.messages.showError(NamingTheFile(fileName, msg::kNoConverter));
+        return 0;
+    }
+    // Refused before anything is read, so the old song keeps playing: a
+    // missing file, and a folder, FIFO or device under a song's name.
+    const auto refused = [this, &fileName](const std::string& p) {
+        switch (PathKindOf(p)) {
+            case PathKind::RegularFile: return false;
+            case PathKind::Missing: deps_.messages.showError(NamingTheFile(fileName, msg::kNoFile)); return true;
+            default: deps_.messages.showError(NamingTheFile(fileName, msg::kNotReadable)); return true;
         }
+    };
+    if (refused(path)) return 0;
+    std::string formatText;
+    if (type == FileType::Rmi) {
+        path = deps_.loader.UnwrapRmi(path, formatText);
+    } else if (type == FileType::Recomposer) {
         path = deps_.recomposer->ConvertRecomposer(path, formatText);
         if (path.empty()) return 0;  // the converter has said why; the old song keeps playing
     } else {
-        deps_.messages.showError(kUnsupported);
-        return 0;
+        formatText = "SMF Format ";
     }
-    if (!IsFile(path)) {
-        deps_.messages.showError(kNoFile);  // the old song keeps playing
-        return 0;
-    }
+    if (path.empty()) return 0;  // the unwrapper or the converter has said why
+    if (path != sourcePath && refused(path)) return 0;
 
     // The new song is read into a model of its own before the old one is
     // touched, so a file the reader refuses leaves the old song playing, as
@@ -183,31 +182,6 @@ void Player::ClearSong() {
     deps_.view.setFileNameCaption("");
     deps_.view.setFormatCaption("");
     deps_.view.paintTotals(0, 0);
-}
-
-void Player::PlayCurrentEntry() {
-    const int32_t index = playList_.PlayIndex();
-    deps_.view.checkPlayListEntry(0);
-    if (index < 1 || index > kPlayListCapacity) return;
-    if (PlayEntry(playList_.entries[static_cast<size_t>(index)]) == -1) deps_.view.checkPlayListEntry(index);
-}
-
-void Player::PlayNextEntry() {
-    const int32_t count = playList_.PlayCount();
-    if (count <= 1) return;
-    const int32_t index = playList_.PlayIndex();
-    const int32_t next = index >= count ? 1 : index + 1;
-    playList_.playIndex.store(next, std::memory_order_relaxed);
-    if (PlayEntry(playList_.entries[static_cast<size_t>(next)]) == -1) deps_.view.checkPlayListEntry(next);
-}
-
-void Player::PlayPrevEntry() {
-    const int32_t count = playList_.PlayCount();
-    if (count <= 1) return;
-    const int32_t index = playList_.PlayIndex();
-    const int32_t prev = index <= 1 ? count : index - 1;
-    playList_.playIndex.store(prev, std::memory_order_relaxed);
-    if (PlayEntry(playList_.entries[static_cast<size_t>(prev)]) == -1) deps_.view.checkPlayListEntry(prev);
 }
 
 }  // namespace velmora

@@ -5,7 +5,7 @@
 // existing path (an archive entry then yields an empty path, a Recomposer file
 // the converter-missing message). UI thread only, except where noted.
 
-#include "playback/PlayList.h"
+#include "playback/PlayListEntry.h"
 
 #include <cstdint>
 #include <string>

@@ -49,7 +49,7 @@ bool Player::ServiceOpenSmfProc() {
     const bool marks = panel_.markRequest.exchange(0, std::memory_order_acq_rel) != 0;
     const bool next = panel_.startNextRequest.exchange(0, std::memory_order_acq_rel) != 0;
     if (marks) deps_.view.paintModuleMarks();
-    if (next) PlayCurrentEntry();
+    if (next && entryStarter_ != nullptr) entryStarter_->PlayCurrentEntry();
     return marks || next;
 }
 

@@ -19,7 +19,7 @@
 #include "playback/EngineSettings.h"
 #include "playback/LiveControls.h"
 #include "playback/PanelState.h"
-#include "playback/PlayList.h"
+#include "playback/PlayListEntry.h"
 #include "playback/PlayRequestHooks.h"
 #include "playback/PlayerState.h"
 #include "playback/PlayerView.h"
@@ -81,12 +81,12 @@ public:
     PanelState& panel() { return panel_; }
     LiveControls& live() { return live_; }
     PlayerState& state() { return state_; }
-    PlayList& playList() { return playList_; }
+    PlayPosition& playPosition() { return playList_; }
     const ChannelState& channels() const { return channels_; }
     const PanelState& panel() const { return panel_; }
     const LiveControls& live() const { return live_; }
     const PlayerState& state() const { return state_; }
-    const PlayList& playList() const { return playList_; }
+    const PlayPosition& playPosition() const { return playList_; }
     const Song* song() const { return song_.get(); }
 
     // ---- settings (UI thread; the tick reads them as atomics) ----
@@ -146,9 +146,9 @@ public:
     // ---- play request (UI thread) ----
     int16_t PlayEntry(const PlayListEntry& entry);  // -1 started, 0 not
     void ClearSong();
-    void PlayCurrentEntry();
-    void PlayNextEntry();
-    void PlayPrevEntry();
+    // The play list whose current entry OpenSMFProc starts (playlist/PlayList
+    // attaches itself); without one a start request does nothing.
+    void AttachPlayList(EntryStarter* list) { entryStarter_ = list; }
     // The one-shot OpenSMFProc: call from the UI's 1 ms timer. Serves both
     // requests the tick may have left: paints the marks and starts the
     // current entry. Returns true when it did anything.
@@ -183,7 +183,8 @@ private:
     PanelState panel_;
     LiveControls live_;
     PlayerState state_;
-    PlayList playList_;
+    PlayPosition playList_;  // the play list's position, as the tick sees it
+    EntryStarter* entryStarter_ = nullptr;
     std::unique_ptr<Song> song_;
 
     Value32 mTimerMs_{5};

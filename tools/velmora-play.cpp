@@ -2,6 +2,9 @@
 // same play request, sequencer tick and dispatcher) without windows: songs
 // play in order with the repeat modes, to any output device, or render
 // through the built-in synthesizer into a WAV file faster than real time.
+// The paths are opened as the program opens them: list files, archives and
+// folders expand into their songs; --list and --save-list show or keep the
+// play list that results instead of playing it.
 //
 // Threads: main() is the UI thread; the sequencer tick runs on the timer's
 // thread (or, with --wav, on the main thread from the manual timer).
@@ -15,6 +18,15 @@
 #include "platform/WavWriter.h"
 #include "playback/Player.h"
 #include "playback/RecomposerPlugin.h"
+#include "playlist/ArchiveAccess.h"
+#include "playlist/Documents.h"
+#include "playlist/EntryPath.h"
+#include "playlist/ListFile.h"
+#include "playlist/OpenPaths.h"
+#include "playlist/PackSongs.h"
+#include "platform/WorkDir.h"
+#include "playlist/PlayList.h"
+#include "song/FileType.h"
 
 #include <atomic>
 #include <chrono>
@@ -37,10 +49,15 @@ namespace {
 constexpr const char* kVersion = "velmora-play 0.1.0";
 
 constexpr const char* kUsage =
-    "Usage: velmora-play [options] FILE...\n"
+    "Usage: velmora-play [options] PATH...\n"
     "Plays Standard MIDI Files (.mid), RIFF MIDI files (.rmi) and Recomposer songs\n"
-    "(.rcp .r36 .g36 .g18 .r18, through the converter plugin) in order.\n"
+    "(.rcp .r36 .g36 .g18 .r18, through the converter plugin) in order. A PATH may\n"
+    "also be an MLT list file, an LZH or ZIP archive, or a folder (its songs).\n"
     "\n"
+    "  --list                      print the play list (<k> TAB <folder> TAB <archive>\n"
+    "                              TAB <file name>) and exit\n"
+    "  --save-list FILE            save the play list as FILE (.mlt: a list file,\n"
+    "                              .lzh: the songs packed into an archive) and exit\n"
     "  --repeat all|single|random  repeat the list, the current song, or play at random\n"
     "                              (default: play each file once and exit)\n"
     "  --port N|NAME|none          output device by number or name (default: MIDI Mapper);\n"
@@ -81,6 +98,8 @@ struct Options {
     std::optional<double> gain;
     std::string recordPath;
     std::string wavPath;
+    bool printList = false;
+    std::string saveListPath;
 };
 
 [[noreturn]] void Fail(const std::string& message) {
@@ -121,6 +140,10 @@ Options ParseOptions(int argc, char** argv) {
             else Fail("--repeat takes all, single or random");
         } else if (a == "--port") {
             o.port = value(i);
+        } else if (a == "--list") {
+            o.printList = true;
+        } else if (a == "--save-list") {
+            o.saveListPath = value(i);
         } else if (a == "--list-ports") {
             o.listPorts = true;
         } else if (a == "--timer-ms") {
@@ -171,9 +194,11 @@ std::string Clock2(uint32_t sec) {
     return buf;
 }
 
-// Prints each song's heading as the play request fills the captions.
-class TerminalView final : public PlayerView {
+// Prints each song's heading as the play request fills the captions, with
+// the song's document and its addresses.
+class TerminalView final : public PlayerView, public DocumentView {
 public:
+    void showDocument(const SongDocument& doc) override { doc_ = doc; }
     void setTitleCaption(std::string_view t) override { title_ = t; }
     void setFileNameCaption(std::string_view t) override { file_ = t; }
     void setFormatCaption(std::string_view t) override { format_ = t; }
@@ -182,6 +207,8 @@ public:
         lengthSec_ = lengthSec;
         std::printf("%s%s\n  Title:  %s\n  Format: %s\n  Length: %s\n", progressShown ? "\n" : "", file_.c_str(),
                     title_.empty() ? "-" : title_.c_str(), format_.c_str(), Clock2(lengthSec).c_str());
+        if (!doc_.path.empty()) std::printf("  Document: %s\n", doc_.path.c_str());
+        for (const std::string& url : doc_.urls) std::printf("  URL:    %s\n", url.c_str());
         std::fflush(stdout);
         progressShown = false;
     }
@@ -191,6 +218,7 @@ public:
 private:
     std::string title_, file_, format_;
     uint32_t lengthSec_ = 0;
+    SongDocument doc_;
 };
 
 // Every message sent, with the song time it was sent at, queued without a
@@ -313,12 +341,66 @@ private:
     RecordFile* record_;
 };
 
-PlayListEntry EntryFor(const std::string& file) {
-    const std::filesystem::path p(file);
-    PlayListEntry e;
-    e.fileName = p.filename().string();
-    e.folder = p.has_parent_path() ? p.parent_path().string() : std::string(".");
-    return e;
+// The play list the paths give, as the program's opening builds it; the
+// paths are taken from the current folder. Rejected paths have been reported.
+std::vector<PlayListEntry> BuildList(const std::vector<std::string>& files, MessageSink& messages) {
+    std::vector<std::string> paths;
+    for (const std::string& f : files) {
+        std::error_code ec;
+        const std::filesystem::path full = std::filesystem::absolute(Unquote(f), ec);
+        paths.push_back(ec ? f : full.lexically_normal().string());
+    }
+    PluginRecomposer recomposer(messages);
+    ArchiveAccess archives(messages);
+    OpenSources sources(messages);
+    sources.converterPresent = [&] { return recomposer.ConverterPresent(); };
+    sources.listArchive = [&](const std::string& path) { return archives.ListArchiveSongs(path); };
+    std::vector<PlayListEntry> list = CollectEntries(paths, sources);
+    if (list.size() > static_cast<size_t>(kPlayListCapacity)) {
+        messages.showError(LeftOutMessage(static_cast<int32_t>(list.size()) - kPlayListCapacity));
+        list.resize(kPlayListCapacity);
+    }
+    return list;
+}
+
+int PrintList(const std::vector<PlayListEntry>& list) {
+    for (size_t k = 0; k < list.size(); ++k)
+        std::printf("%zu\t%s\t%s\t%s\n", k + 1, list[k].folder.c_str(), list[k].archive.c_str(),
+                    list[k].fileName.c_str());
+    return std::fflush(stdout) == 0 && !list.empty() ? 0 : 1;
+}
+
+// As the save command does, by the name's extension.
+int SaveList(const std::vector<PlayListEntry>& list, const std::string& path, MessageSink& messages) {
+    if (list.empty()) {
+        messages.showError(std::string(msg::kNoListEntries));
+        return 1;
+    }
+    switch (FileTypeOf(path)) {
+        case FileType::ListFile:
+            if (std::optional<std::string> failed = WriteListFile(path, list)) {
+                messages.showError(std::string(msg::kListNotWritten) + ": " + path + ": " + *failed);
+                return 1;
+            }
+            return 0;
+        case FileType::Lzh: {
+            ArchiveAccess archives(messages);
+            if (!archives.LibraryPresent(ArchiveType::Lzh)) {
+                messages.showError(std::string(kNoUnlhaMessage));
+                return 1;
+            }
+            const std::optional<std::filesystem::path> work = WorkDir();
+            if (!work) {
+                messages.showError(std::string(msg::kLzhNotWritten) + "\n" + path);
+                return 1;
+            }
+            std::error_code ec;
+            const std::filesystem::path full = std::filesystem::absolute(path, ec);
+            return PackSongsIntoLzh(ec ? path : full.string(), list, archives, *work / "ArcTemp", messages) ? 0 : 1;
+        }
+        default:
+            Fail("--save-list saves a .mlt list file or a .lzh archive: " + path);
+    }
 }
 
 void ShowProgress(const Player& player, TerminalView& view, bool tty) {
@@ -357,9 +439,13 @@ int PlayLive(const Options& o, RecordFile& record) {
     TerminalView view;
     std::unique_ptr<SongLoader> loader = MakeFileSongLoader(messages);
     PlayerOutputs outputs(system.get(), nullptr, &record);
+    DocumentShower documents(&view);
     PlayerDeps deps(outputs, clock, timer, messages, view, *loader);
     PluginRecomposer recomposer(messages);
     deps.recomposer = &recomposer;
+    deps.documents = &documents;
+    ArchiveAccess archives(messages);
+    deps.archive = &archives;
     EngineSettings settings;
     settings.mTimerMs = o.timerMs;
     settings.repeatMode = o.repeat.value_or(0);
@@ -370,13 +456,13 @@ int PlayLive(const Options& o, RecordFile& record) {
 
     const bool tty = isatty(STDOUT_FILENO) != 0;
     const bool once = !o.repeat.has_value();
-    PlayList& list = player.playList();
-    const size_t count = std::min<size_t>(o.files.size(), kPlayListCapacity);
-    for (size_t i = 0; i < count; ++i) list.entries[i + 1] = EntryFor(o.files[i]);
+    const std::vector<PlayListEntry> entries = BuildList(o.files, messages);
+    if (entries.empty()) return 1;
+    const size_t count = entries.size();
     // Played once, the list is walked here: with no list in the engine, a
     // song that ends simply stops.
-    list.playCount.store(once ? 0 : static_cast<int32_t>(count));
-    list.playIndex.store(1);
+    PlayList list(player);
+    for (size_t i = 0; i < count; ++i) list.SetEntry(static_cast<int32_t>(i + 1), entries[i]);
 
     int status = 0;
     size_t next = 1;
@@ -384,15 +470,31 @@ int PlayLive(const Options& o, RecordFile& record) {
     bool first = true;
     auto startNext = [&]() {
         while (next <= count && !gInterrupted.load()) {
-            list.playIndex.store(static_cast<int32_t>(next));
-            const int16_t r = player.PlayEntry(list.entries[next++]);
+            player.playPosition().playIndex.store(static_cast<int32_t>(next));
+            const int16_t r = player.PlayEntry(entries[next++ - 1]);
             if (r == -1) return true;
             status = 1;
-            if (messages.last == "MIDIデバイスが開けません") return false;  // no device: nothing will play
+            if (messages.last == msg::kNoDevice) return false;  // no device: nothing will play
         }
         return false;
     };
-    playing = startNext();
+    // Repeating, the list steps on past entries that do not start; a whole
+    // round of them without a song means nothing will play.
+    auto stepPastFailures = [&]() {
+        for (size_t tries = 0; tries < count && !gInterrupted.load(); ++tries) {
+            if (timer.running()) return true;
+            status = 1;
+            if (messages.last == msg::kNoDevice) return false;
+            list.PlayNextEntry();
+        }
+        return timer.running();
+    };
+    if (once) {
+        playing = startNext();
+    } else {
+        list.RebuildFileList(static_cast<int32_t>(count), false);
+        playing = timer.running() || (count > 1 && stepPastFailures());
+    }
     if (!playing && status == 0) status = 1;
     while (playing && !gInterrupted.load()) {
         if (first && o.startMs > 0) player.LocateTo(o.startMs);
@@ -411,14 +513,7 @@ int PlayLive(const Options& o, RecordFile& record) {
             player.ServiceOpenSmfProc();
             // The next entry could not start (its message is shown): the list
             // goes on with the one after it, as long as any entry plays.
-            for (size_t tried = 1; !timer.running() && !player.OpenSmfProcPending() && tried < count &&
-                                   o.repeat != 1 && !gInterrupted.load();
-                 ++tried)
-                player.PlayNextEntry();
-            if (!timer.running() && !player.OpenSmfProcPending()) {
-                playing = false;  // no entry plays any more
-                status = 1;
-            }
+            if (!timer.running() && !player.OpenSmfProcPending()) playing = count > 1 && o.repeat != 1 && stepPastFailures();
         }
     }
     // Whatever ended the playing, nothing may be left sounding.
@@ -447,9 +542,13 @@ int RenderWav(const Options& o, RecordFile& record) {
     TerminalView view;
     std::unique_ptr<SongLoader> loader = MakeFileSongLoader(messages);
     PlayerOutputs outputs(nullptr, synth.get(), &record);
+    DocumentShower documents(&view);
     PlayerDeps deps(outputs, clock, timer, messages, view, *loader);
     PluginRecomposer recomposer(messages);
     deps.recomposer = &recomposer;
+    deps.documents = &documents;
+    ArchiveAccess archives(messages);
+    deps.archive = &archives;
     EngineSettings settings;
     settings.mTimerMs = o.timerMs;
     Player player(std::move(deps), settings);
@@ -470,9 +569,10 @@ int RenderWav(const Options& o, RecordFile& record) {
 
     int status = 0;
     bool first = true;
-    for (const std::string& file : o.files) {
+    const std::vector<PlayListEntry> entries = BuildList(o.files, messages);
+    if (entries.empty()) return 1;
+    for (const PlayListEntry& entry : entries) {
         if (gInterrupted.load()) break;
-        PlayListEntry entry = EntryFor(file);
         if (player.PlayEntry(entry) != -1) {
             status = 1;
             continue;
@@ -524,6 +624,12 @@ int main(int argc, char** argv) {
     // A closed terminal or pipe is no reason to stop mid-note: writes to it
     // fail instead, and the player ends cleanly.
     std::signal(SIGPIPE, SIG_IGN);
+    if (o.printList || !o.saveListPath.empty()) {
+        TerminalMessages messages;
+        const std::vector<PlayListEntry> list = BuildList(o.files, messages);
+        if (o.printList) return PrintList(list);
+        return SaveList(list, o.saveListPath, messages);
+    }
     RecordFile record;
     if (!o.recordPath.empty() && !record.open(o.recordPath)) Fail("cannot write " + o.recordPath);
     return o.wavPath.empty() ? PlayLive(o, record) : RenderWav(o, record);

@@ -6,6 +6,7 @@
 #include "platform/ManualClock.h"
 #include "platform/RecordingMidiOut.h"
 
+#include "app/FileDialogs.h"
 #include "app/Program.h"
 #include "app/RecordingMessageSink.h"
 #include "tests/support/QtTestApp.h"
@@ -93,6 +94,30 @@ inline std::vector<uint8_t> GsThenXgSong() {
     return OneTrackSong(events);
 }
 
+// The file menu's dialogs answered by the test: each returns what it was
+// given and counts its calls.
+class ScriptedDialogs final : public FileDialogs {
+public:
+    QStringList openSongs(QWidget*) override {
+        ++opens;
+        return files;
+    }
+    QString chooseFolder(QWidget*) override {
+        ++opens;
+        return folder;
+    }
+    QString saveList(QWidget*, bool offerLzh) override {
+        ++opens;
+        lzhOffered = offerLzh;
+        return saveName;
+    }
+    QStringList files;
+    QString folder;
+    QString saveName;
+    bool lzhOffered = false;
+    int opens = 0;
+};
+
 class ProgramTest : public testing::Test {
 protected:
     ProgramTest() {
@@ -110,6 +135,8 @@ protected:
             ProgramDeps deps{service, clock, timer};
             deps.messages = &messages;
             deps.runDisplayTimers = false;
+            deps.dialogs = &dialogs;
+            deps.openAddress = [this](const std::string& a) { openedAddresses.push_back(a); };
             program_ = std::make_unique<Program>(deps);
         }
         return *program_;
@@ -127,6 +154,10 @@ protected:
     ManualTimer timer{clock};
     RecordingService service{clock};
     RecordingMessageSink messages;
+    ScriptedDialogs dialogs;
+    std::vector<std::string> openedAddresses;
+
+    const std::string& dir() const { return dir_; }
 
 private:
     std::string dir_;

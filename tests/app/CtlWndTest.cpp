@@ -27,10 +27,8 @@ TEST_F(CtlWndTest, MenuBarHasItsFiveMenusAndLaterEntriesAreDisabled) {
     EXPECT_EQ(titles, (QStringList{QStringLiteral("ファイル(&F)"), QStringLiteral("設定(&S)"),
                                    QStringLiteral("出力デバイス（Ａポート）"), QStringLiteral("アレンジ"),
                                    QStringLiteral("ヘルプ(&H)")}));
-    for (QAction* later : {ctl.FileOpen, ctl.FolderOpen, ctl.ListSave})
-        EXPECT_FALSE(later->isEnabled()) << later->text().toStdString();
-    for (QAction* now : {ctl.NextSong, ctl.PrevSong, ctl.ExitProgram, ctl.Repeat[0], ctl.MIDIPortMapper, ctl.Settings,
-                         ctl.ArrNone, ctl.Help, ctl.Version})
+    for (QAction* now : {ctl.FileOpen, ctl.FolderOpen, ctl.ListSave, ctl.NextSong, ctl.PrevSong, ctl.ExitProgram,
+                         ctl.Repeat[0], ctl.MIDIPortMapper, ctl.Settings, ctl.ArrNone, ctl.Help, ctl.Version})
         EXPECT_TRUE(now->isEnabled()) << now->text().toStdString();
     EXPECT_EQ(ctl.FileOpen->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
     EXPECT_EQ(ctl.ExitProgram->shortcut(), QKeySequence(Qt::Key_F4));

@@ -12,6 +12,7 @@
 #include "display/KeyboardPage.h"
 #include "display/MainWnd.h"
 #include "playback/Player.h"
+#include "playlist/PlayList.h"
 
 #include <QAction>
 #include <QMenu>
@@ -58,7 +59,9 @@ TEST_F(ProgramTest, StartShowsBothWindowsDockedAndPlaysTheSong) {
 TEST_F(ProgramTest, MissingSongIsReportedAndNothingPlays) {
     program().Start("/nonexistent/velmora/none.mid");
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0], "ファイルが存在しません");
+    // The command line is opened as any path is: checked before it is listed.
+    EXPECT_EQ(messages.shown[0], "none.mid\nファイルが見つかりません");
+    EXPECT_EQ(program().playList().PlayCount(), 0);
     EXPECT_EQ(service.opens[0], 0);
 }
 

@@ -6,6 +6,7 @@
 #include "platform/ManualClock.h"
 #include "platform/RecordingMidiOut.h"
 #include "playback/Player.h"
+#include "playlist/PlayList.h"
 #include "tests/support/RecorderPort.h"
 
 #include <gtest/gtest.h>
@@ -177,6 +178,7 @@ class EngineTest : public ::testing::Test {
 protected:
     EngineTest() : dir_(MakeDir()) {}
     ~EngineTest() override {
+        list_.reset();
         player_.reset();
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
@@ -187,8 +189,13 @@ protected:
             PlayerDeps deps{service, clock, timer, messages, view, loader};
             deps.noticeLimit = std::chrono::milliseconds(0);
             player_ = std::make_unique<Player>(std::move(deps), settings);
+            list_ = std::make_unique<PlayList>(*player_);
         }
         return *player_;
+    }
+    PlayList& playList() {
+        player();
+        return *list_;
     }
 
     // A song file of the given name: an empty file on disk, the song in memory.
@@ -199,10 +206,10 @@ protected:
         return PlayListEntry{name, dir_.string(), ""};
     }
     void setList(const std::vector<PlayListEntry>& entries) {
-        PlayList& list = player().playList();
-        for (size_t i = 0; i < entries.size(); ++i) list.entries[i + 1] = entries[i];
-        list.playCount.store(static_cast<int32_t>(entries.size()));
-        list.playIndex.store(1);
+        PlayList& list = playList();
+        for (size_t i = 0; i < entries.size(); ++i) list.SetEntry(static_cast<int32_t>(i + 1), entries[i]);
+        player().playPosition().playCount.store(static_cast<int32_t>(entries.size()));
+        player().playPosition().playIndex.store(1);
     }
     // Plays one song as the only list entry; clears what the start sent.
     void play(const SongBuilder& b, const std::string& name = "song.mid") {
@@ -244,6 +251,7 @@ protected:
     MemoryLoader loader;
     std::filesystem::path dir_;
     std::unique_ptr<Player> player_;
+    std::unique_ptr<PlayList> list_;
 };
 
 }  // namespace velmora::test

@@ -1,5 +1,7 @@
 #include "EngineFixture.h"
 
+#include <sys/stat.h>
+
 namespace velmora::test {
 namespace {
 
@@ -55,9 +57,9 @@ TEST_P(PlayRequestRefusals, LeaveTheOldSongPlaying) {
 }
 
 const Refusal kRefusals[] = {
-    {"Unsupported", {"notes.txt", "@", ""}, "対応ファイルではありません"},
-    {"Missing", {"gone.mid", "@", ""}, "ファイルが存在しません"},
-    {"RecomposerWithoutConverter", {"TUNE.rcp", "@", ""}, "RCPCV.DLLが見つからないのでレコンポーザ形式のファイルは再生できません"},
+    {"Unsupported", {"notes.txt", "@", ""}, "notes.txt\n対応ファイルではありません"},
+    {"Missing", {"gone.mid", "@", ""}, "gone.mid\nファイルが存在しません"},
+    {"RecomposerWithoutConverter", {"TUNE.rcp", "@", ""}, "TUNE.rcp\nRCPCV.DLLが見つからないのでレコンポーザ形式のファイルは再生できません"},
     {"ArchiveWithoutExtractor", {"a.mid", "@", "songs.lzh"}, ""},
     {"Empty", {"", "", ""}, ""},
 };
@@ -115,11 +117,11 @@ TEST_F(EngineTest, NavigationWrapsAndChecksTheEntry) {
     b.at(0, 0x90, 60, 100).length(10000);
     const PlayListEntry e1 = addSong("1.mid", b), e2 = addSong("2.mid", b), e3 = addSong("3.mid", b);
     setList({e1, e2, e3});
-    player().PlayPrevEntry();
-    EXPECT_EQ(player().playList().PlayIndex(), 3);
+    playList().PlayPrevEntry();
+    EXPECT_EQ(player().playPosition().PlayIndex(), 3);
     EXPECT_EQ(view.fileName, "3.mid");
-    player().PlayNextEntry();
-    EXPECT_EQ(player().playList().PlayIndex(), 1);
+    playList().PlayNextEntry();
+    EXPECT_EQ(player().playPosition().PlayIndex(), 1);
     EXPECT_EQ(view.fileName, "1.mid");
 }
 
@@ -197,6 +199,24 @@ TEST_F(FilePlayRequest, UnreadableSongLeavesThePlayingSongPlaying) {
     EXPECT_TRUE(log().messages().empty()) << "no reset: the old song was not touched";
     timer.advance(500);
     EXPECT_EQ(sentHex(), (std::vector<std::string>{"80 3C 40"})) << "and it plays on";
+}
+
+TEST_F(EngineTest, FolderFifoOrDeviceUnderASongsNameIsNotReadableAndTheOldSongPlaysOn) {
+    SongBuilder b;
+    b.at(0, 0x90, 60, 100).at(5000, 0x80, 60, 0);
+    play(b, "old.mid");
+    run(5);
+    std::filesystem::create_directory(dir_ / "folder.mid");
+    ASSERT_EQ(::mkfifo((dir_ / "pipe.mid").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/null", dir_ / "device.rmi");
+    for (const char* name : {"folder.mid", "pipe.mid", "device.rmi"}) {
+        messages.shown.clear();
+        EXPECT_EQ(player().PlayEntry(PlayListEntry{name, dir_.string(), ""}), 0) << name;
+        EXPECT_EQ(messages.shown, (std::vector<std::string>{std::string(name) + "\nファイルが読めません"})) << name;
+    }
+    EXPECT_TRUE(timer.running());
+    EXPECT_EQ(view.fileName, "old.mid");
+    EXPECT_EQ(loader.loads, 1) << "nothing was opened";
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ TEST_F(EngineTest, SongEndsOnTheFirstTickAfterItsLength) {
     run(5);
     EXPECT_EQ(Load(player().panel().startNextRequest), 1);
     EXPECT_FALSE(timer.running());
-    EXPECT_EQ(player().playList().PlayIndex(), 2);
+    EXPECT_EQ(player().playPosition().PlayIndex(), 2);
 }
 
 TEST_F(EngineTest, EventsUpToALengthOffTheTimerGridAreSentBeforeTheEnd) {
@@ -109,10 +109,10 @@ TEST_F(EngineTest, RepeatAllWrapsToTheFirstEntry) {
     b.at(50, 0x90, 60, 100).at(60, 0x80, 60, 0);
     const PlayListEntry e1 = addSong("1.mid", b), e2 = addSong("2.mid", b), e3 = addSong("3.mid", b);
     setList({e1, e2, e3});
-    player().playList().playIndex.store(3);
+    player().playPosition().playIndex.store(3);
     ASSERT_EQ(player().PlayEntry(e3), -1);
     run(200);
-    EXPECT_EQ(player().playList().PlayIndex(), 1);
+    EXPECT_EQ(player().playPosition().PlayIndex(), 1);
     EXPECT_TRUE(player().ServiceOpenSmfProc());
     EXPECT_EQ(view.fileName, "1.mid");
     EXPECT_TRUE(timer.running());
@@ -131,7 +131,7 @@ TEST_F(EngineTest, RandomEndChoosesEveryEntryEquallyOften) {
     for (int i = 0; i < rounds; ++i) {
         run(40);
         ASSERT_EQ(Load(player().panel().startNextRequest), 1);
-        const int32_t index = player().playList().PlayIndex();
+        const int32_t index = player().playPosition().PlayIndex();
         ASSERT_GE(index, 1);
         ASSERT_LE(index, 3);
         ++seen[static_cast<size_t>(index)];
@@ -169,7 +169,7 @@ TEST_F(EngineTest, SingleRepeatRestartsWithinALongerList) {
     setList({e1, e2});
     ASSERT_EQ(player().PlayEntry(e1), -1);
     run(100);
-    EXPECT_EQ(player().playList().PlayIndex(), 1);
+    EXPECT_EQ(player().playPosition().PlayIndex(), 1);
     EXPECT_FALSE(player().OpenSmfProcPending());
     EXPECT_EQ(loader.loads, 1);
 }

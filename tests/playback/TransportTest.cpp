@@ -225,7 +225,7 @@ const StopPath kStopPaths[] = {
      }},
     {"Shutdown", [](EngineTest&, Player& p) { p.Shutdown(); }},
     {"EndOfSong", [](EngineTest& t, Player& p) {
-         p.playList().playCount.store(2);  // the next entry waits for the UI thread
+         p.playPosition().playCount.store(2);  // the next entry waits for the UI thread
          t.runPublic(60010);
      }},
 };

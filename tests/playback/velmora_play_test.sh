@@ -29,8 +29,9 @@ done
 [ -s "$out/song.wav" ] || fail "no audio written"
 
 # Errors: the player's message and a non-zero exit.
+echo notes >"$out/notes.txt"
 "$play" --port none "$out/notes.txt" 2>"$out/err"; [ $? -ne 0 ] && grep -q "対応ファイルではありません" "$out/err" || fail "unsupported file"
-"$play" --port none "$out/gone.mid" 2>"$out/err"; [ $? -ne 0 ] && grep -q "ファイルが存在しません" "$out/err" || fail "missing file"
+"$play" --port none "$out/gone.mid" 2>"$out/err"; [ $? -ne 0 ] && grep -q "ファイルが見つかりません" "$out/err" || fail "missing file"
 "$play" --bogus 2>/dev/null; [ $? -ne 0 ] || fail "bad option"
 "$play" --port "No Such Port" "$fixtures/song/format1.mid" 2>/dev/null; [ $? -ne 0 ] || fail "no such port"
 # --repeat all goes on past an unreadable file; a hang-up (the terminal

@@ -1,0 +1,64 @@
+#include "app/FileDialogs.h"
+
+#include <QDir>
+#include <QFileDialog>
+
+namespace velmora {
+
+namespace {
+
+// "*.mid" as "*.[mM][iI][dD]": the dialogs compare names with case on Linux,
+// and SONG.MID is as much a song as song.mid.
+QString AnyCase(const QString& pattern) {
+    QString out;
+    for (QChar c : pattern) {
+        if (c.isLetter())
+            out += QLatin1Char('[') + c.toLower() + c.toUpper() + QLatin1Char(']');
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString Patterns(const QStringList& extensions) {
+    QStringList p;
+    for (const QString& e : extensions) p << AnyCase(QStringLiteral("*.") + e);
+    return p.join(QLatin1Char(' '));
+}
+
+}  // namespace
+
+QString SongFilter() {
+    return QStringLiteral("MIDI Files(*.mid,*.rmi,*.rcp,*.mlt,*.lzh,*.zip...) (") +
+           Patterns({QStringLiteral("mid"), QStringLiteral("rcp"), QStringLiteral("mlt"), QStringLiteral("lzh"),
+                     QStringLiteral("zip"), QStringLiteral("g18"), QStringLiteral("g36"), QStringLiteral("r18"),
+                     QStringLiteral("r36"), QStringLiteral("rmi")}) +
+           QLatin1Char(')');
+}
+
+QStringList QtFileDialogs::openSongs(QWidget* owner) {
+    return QFileDialog::getOpenFileNames(owner, QStringLiteral("MIDIファイルを開く"), QDir::currentPath(), SongFilter());
+}
+
+QString QtFileDialogs::chooseFolder(QWidget* owner) {
+    return QFileDialog::getExistingDirectory(owner, QStringLiteral("MIDIファイルがあるフォルダを指定してください"),
+                                             QDir::currentPath(), QFileDialog::ShowDirsOnly);
+}
+
+QString QtFileDialogs::saveList(QWidget* owner, bool offerLzh) {
+    const QString mlt = QStringLiteral("リストファイル(*.mlt) (") + Patterns({QStringLiteral("mlt")}) + QLatin1Char(')');
+    const QString lzh = QStringLiteral("圧縮ファイル(*.lzh) (") + Patterns({QStringLiteral("lzh")}) + QLatin1Char(')');
+    QFileDialog dialog(owner, QStringLiteral("リストファイルの保存"), QDir::currentPath());
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters(offerLzh ? QStringList{mlt, lzh} : QStringList{mlt});
+    // A name typed without an extension gets the chosen type's.
+    dialog.setDefaultSuffix(QStringLiteral("mlt"));
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, lzh](const QString& f) {
+        dialog.setDefaultSuffix(f == lzh ? QStringLiteral("lzh") : QStringLiteral("mlt"));
+    });
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().front();
+}
+
+}  // namespace velmora

@@ -1,0 +1,40 @@
+#pragma once
+// What the engine knows of the play list: one entry, which a play request
+// turns into a playing song, and the current position, which the sequencer
+// thread moves at the end of a song. The list itself (its entries, its menu,
+// the navigation) is playlist/PlayList.
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+namespace velmora {
+
+inline constexpr int kPlayListCapacity = 1000;
+
+struct PlayListEntry {
+    std::string fileName;  // FileName: without any folder (the member name for an archive entry)
+    std::string folder;    // Folder: the folder of the file or of the archive
+    std::string archive;   // Archive: empty for a plain file
+    bool operator==(const PlayListEntry&) const = default;
+};
+
+// PlayIndex and PlayCount. The play list writes both on the UI thread; the
+// sequencer thread reads both and writes PlayIndex at the end of a song.
+struct PlayPosition {
+    std::atomic<int32_t> playIndex{1};  // PlayIndex: 1-based current entry
+    std::atomic<int32_t> playCount{0};  // PlayCount: 0 = no list
+
+    int32_t PlayIndex() const { return playIndex.load(std::memory_order_relaxed); }
+    int32_t PlayCount() const { return playCount.load(std::memory_order_relaxed); }
+};
+
+// The play list's side of OpenSMFProc: the sequencer has chosen the next
+// PlayIndex and the UI thread starts that entry. UI thread only.
+class EntryStarter {
+public:
+    virtual ~EntryStarter() = default;
+    virtual void PlayCurrentEntry() = 0;
+};
+
+}  // namespace velmora

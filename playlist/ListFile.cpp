@@ -1,0 +1,130 @@
+#include "playlist/ListFile.h"
+
+#include "platform/TextCodec.h"
+#include "playlist/EntryPath.h"
+#include "song/FileBytes.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace velmora {
+
+namespace {
+
+std::string Upper(std::string_view s) {
+    std::string u(s);
+    for (char& c : u) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    return u;
+}
+
+// Lines of raw bytes, each ended by CR LF, a lone CR or a LF; a last line
+// without an ending counts, an ending at the very end adds no empty line.
+std::vector<std::string_view> SplitLines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r' && text[i] != '\n') continue;
+        lines.push_back(text.substr(start, i - start));
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    if (start < text.size()) lines.push_back(text.substr(start));
+    return lines;
+}
+
+// A path as the list holds it: decoded first (a CP932 trail byte may be the
+// code of "\"), then "\" read as a folder separator.
+std::string PathText(std::string_view raw) {
+    std::string s = DecodeText(raw);
+    for (char& c : s)
+        if (c == '\\') c = '/';
+    return s;
+}
+
+}  // namespace
+
+std::optional<std::vector<PlayListEntry>> ParseListFile(std::span<const uint8_t> bytes, std::string_view listFolder) {
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    const std::vector<std::string_view> lines = SplitLines(text);
+    if (lines.empty()) return std::nullopt;
+    const std::string header = Upper(lines[0]);
+    if (header != "[MIDILIST]" && header != "MULTILISTFILE COPYRIGHT(C)STUDIO DOLPHIN") return std::nullopt;
+
+    std::vector<PlayListEntry> entries;
+    bool block = false;
+    std::string folder;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const std::string line = TrimBlanks(PathText(lines[i]));
+        if (line.rfind("//", 0) == 0) continue;
+        const std::string upper = Upper(line);
+        if (upper.rfind("APP", 0) == 0) {
+            // The keyword and one separating character; what follows is the folder.
+            folder = line.size() > 4 ? TrimBlanks(std::string_view(line).substr(4)) : std::string();
+            if (Upper(folder) == "HERE") folder = std::string(listFolder);
+            block = true;
+            continue;
+        }
+        if (upper == "END APP") {
+            folder.clear();
+            block = false;
+            continue;
+        }
+        const std::string path = block ? JoinPath(folder, line) : line;
+        PlayListEntry e = SplitEntryPath(path);
+        if (!e.fileName.empty()) entries.push_back(std::move(e));
+    }
+    return entries;
+}
+
+std::vector<PlayListEntry> ReadListFile(const std::string& path, MessageSink& messages) {
+    std::optional<FileBytes> bytes = ReadFileBytes(path);
+    std::optional<std::vector<PlayListEntry>> entries;
+    if (bytes) entries = ParseListFile(bytes->bytes(), FolderOf(path));
+    if (!entries) {
+        messages.showError(path + "\r\n" + std::string(msg::kListUnreadable));
+        return {};
+    }
+    return std::move(*entries);
+}
+
+std::string ListFileText(std::span<const PlayListEntry> entries) {
+    std::string text = "[MIDIList]\r\n";
+    for (const PlayListEntry& e : entries) text += EntryLineOf(e) + "\r\n";
+    return text;
+}
+
+std::optional<std::string> WriteListFile(const std::string& path, std::span<const PlayListEntry> entries) {
+    const std::string text = ListFileText(entries);
+    std::string temp = JoinPath(FolderOf(path).empty() ? "." : FolderOf(path), "." + FileNameOf(path) + ".XXXXXX");
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) return std::string(std::strerror(errno));
+    size_t done = 0;
+    bool ok = true;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    const int err = ok ? 0 : errno;
+    // The list is for the user to share: readable as an ordinary file is.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ok = ok && ::fchmod(fd, 0666 & ~mask) == 0 && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (ok && ::rename(temp.c_str(), path.c_str()) == 0) return std::nullopt;
+    const std::string reason = std::strerror(err != 0 ? err : errno);
+    ::unlink(temp.c_str());
+    return reason;
+}
+
+}  // namespace velmora

@@ -1,0 +1,107 @@
+#include "playlist/PlayList.h"
+
+#include "playback/Player.h"
+
+namespace velmora {
+
+PlayList::PlayList(Player& player, PlayListView* view)
+    : player_(player), view_(view), entries_(kPlayListCapacity + 1) {
+    player_.AttachPlayList(this);
+}
+
+PlayList::~PlayList() { player_.AttachPlayList(nullptr); }
+
+int32_t PlayList::PlayCount() const { return player_.playPosition().PlayCount(); }
+int32_t PlayList::PlayIndex() const { return player_.playPosition().PlayIndex(); }
+
+const PlayListEntry& PlayList::Entry(int32_t k) const {
+    static const PlayListEntry none;
+    if (k < 1 || k > kPlayListCapacity) return none;
+    return entries_[static_cast<size_t>(k)];
+}
+
+void PlayList::SetEntry(int32_t k, PlayListEntry entry) {
+    if (k < 1 || k > kPlayListCapacity) return;
+    entries_[static_cast<size_t>(k)] = std::move(entry);
+}
+
+std::span<const PlayListEntry> PlayList::Entries() const {
+    return std::span<const PlayListEntry>(entries_).subspan(1, static_cast<size_t>(PlayCount()));
+}
+
+void PlayList::SetOpenMode(int32_t mode) {
+    openMode_ = mode == 1 ? 1 : 0;
+    if (view_) view_->tickListMode(openMode_);
+}
+
+bool PlayList::play(int32_t k) {
+    // A copy: the request lets window events run, and an opening served
+    // meanwhile may write the table.
+    const PlayListEntry entry = Entry(k);
+    busy_ = true;
+    const bool started = player_.PlayEntry(entry) == -1;
+    busy_ = false;
+    return started;
+}
+
+bool PlayList::RebuildFileList(int32_t count, bool append) {
+    if (count < 1) return false;
+    if (count > kPlayListCapacity) count = kPlayListCapacity;
+    PlayPosition& pos = player_.playPosition();
+    if (view_) view_->showFileList(std::span<const PlayListEntry>(entries_).subspan(1, static_cast<size_t>(count)));
+    if (append) {
+        pos.playCount.store(count, std::memory_order_relaxed);
+        if (view_) view_->tickFileList(PlayIndex());
+        return false;
+    }
+    // The new size holds from the start of its first song, so the end of
+    // that song already steps through the new list. When entry 1 fails to
+    // start, it is still the current one: Next and Previous go on from it.
+    pos.playCount.store(count, std::memory_order_relaxed);
+    pos.playIndex.store(1, std::memory_order_relaxed);
+    if (!play(1)) return false;
+    pos.playIndex.store(1, std::memory_order_relaxed);
+    if (view_) view_->tickFileList(1);
+    return true;
+}
+
+void PlayList::PlayCurrentEntry() {
+    if (busy_) return;
+    if (view_) view_->tickFileList(0);
+    const int32_t index = PlayIndex();
+    if (index < 1 || index > PlayCount()) return;
+    if (play(index) && view_) view_->tickFileList(index);
+}
+
+void PlayList::PlayNextEntry() {
+    const int32_t count = PlayCount();
+    if (busy_ || count <= 1) return;
+    const int32_t index = PlayIndex();
+    const int32_t next = index >= count || index < 1 ? 1 : index + 1;
+    player_.playPosition().playIndex.store(next, std::memory_order_relaxed);
+    if (play(next) && view_) view_->tickFileList(next);
+}
+
+void PlayList::PlayPrevEntry() {
+    const int32_t count = PlayCount();
+    if (busy_ || count <= 1) return;
+    const int32_t index = PlayIndex();
+    const int32_t prev = index <= 1 || index > count ? count : index - 1;
+    player_.playPosition().playIndex.store(prev, std::memory_order_relaxed);
+    if (play(prev) && view_) view_->tickFileList(prev);
+}
+
+void PlayList::FileListClick(int index) {
+    const int32_t k = index + 1;
+    // "なし" (no list yet) and the current song do nothing.
+    if (busy_ || k < 1 || k > PlayCount() || k == PlayIndex()) return;
+    if (!play(k)) return;
+    player_.playPosition().playIndex.store(k, std::memory_order_relaxed);
+    if (view_) view_->tickFileList(k);
+}
+
+void PlayList::ListModeClick(int index) { SetOpenMode(index); }
+
+void PlayList::Forget() { player_.playPosition().playCount.store(0, std::memory_order_relaxed); }
+
+}  // namespace velmora

@@ -1,0 +1,88 @@
+#pragma once
+// PlayList: the ordered songs the player steps through, the current entry,
+// the open mode, and the three navigation operations. Every opening ends in
+// RebuildFileList; every song start hands one entry to the play request and
+// looks only at whether the song started.
+//
+// UI thread only. The position (PlayIndex, PlayCount) is the engine's
+// PlayPosition, which the sequencer thread moves at the end of a song; the
+// entries are read and written only here, on the UI thread.
+
+#include "playback/PlayListEntry.h"
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace velmora {
+
+class Player;
+
+// The list's mirror in the control window's menu ("ファイルリスト" and
+// "オープンモード"). Every method has a do-nothing default.
+class PlayListView {
+public:
+    virtual ~PlayListView() = default;
+    // FileList(0..n-1) carry the entries' file names, none ticked; with no
+    // entries the single item "なし" stays.
+    virtual void showFileList(std::span<const PlayListEntry> entries) { (void)entries; }
+    // Entry (1-based) ticked, every other item unticked; 0 unticks all.
+    virtual void tickFileList(int32_t entry) { (void)entry; }
+    virtual void tickListMode(int32_t mode) { (void)mode; }
+};
+
+class PlayList final : public EntryStarter {
+public:
+    // Attaches itself to the player's OpenSMFProc; `view` may be null.
+    explicit PlayList(Player& player, PlayListView* view = nullptr);
+    ~PlayList() override;
+    PlayList(const PlayList&) = delete;
+    PlayList& operator=(const PlayList&) = delete;
+
+    void setView(PlayListView* view) { view_ = view; }
+
+    int32_t PlayCount() const;
+    int32_t PlayIndex() const;
+    // Entry k of the table (1..kPlayListCapacity); any other k reads an empty
+    // entry. Records above PlayCount are not part of the list.
+    const PlayListEntry& Entry(int32_t k) const;
+    void SetEntry(int32_t k, PlayListEntry entry);
+    // Entries 1..PlayCount.
+    std::span<const PlayListEntry> Entries() const;
+
+    // OpenMode: 0 an opening makes a new list, 1 it appends.
+    int32_t OpenMode() const { return openMode_; }
+    void SetOpenMode(int32_t mode);  // the setting at start-up: ticks the menu
+    // True when the next opening appends (OpenMode 1 and a list exists).
+    bool OpeningAppends() const { return openMode_ != 0 && PlayCount() != 0; }
+
+    // Entries 1..count are filled; append says they were added behind the
+    // list. Rebuilds the menu, starts entry 1 of a new list (PlayIndex is 1
+    // afterwards whether or not it started), and sets PlayCount. True when
+    // a new list's first song started.
+    bool RebuildFileList(int32_t count, bool append);
+
+    void PlayCurrentEntry() override;
+    void PlayNextEntry();
+    void PlayPrevEntry();
+    void FileListClick(int index);  // 0-based menu item
+    void ListModeClick(int index);
+
+    // Going resident: no list any more (the menu keeps its items).
+    void Forget();
+
+    // A play request of this list is running (it lets window events run):
+    // a start asked for meanwhile is dropped, the running one wins.
+    bool busy() const { return busy_; }
+
+private:
+    bool play(int32_t k);
+
+    Player& player_;
+    PlayListView* view_;
+    std::vector<PlayListEntry> entries_;
+    int32_t openMode_ = 0;
+    bool busy_ = false;
+};
+
+}  // namespace velmora

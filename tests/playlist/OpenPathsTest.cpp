@@ -1,0 +1,180 @@
+#include "PlayListFixture.h"
+
+#include "playlist/EntryPath.h"
+#include "song/FileType.h"
+#include "tests/song/TempFolder.h"
+
+namespace velmora::test {
+namespace {
+
+struct CheckCase {
+    const char* name;
+    const char* file;  // made in the folder first; "" makes nothing
+    const char* path;
+    bool converter;
+    const char* message;  // "" = accepted
+};
+void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
+
+class CheckPlayableTest : public ::testing::TestWithParam<CheckCase> {};
+
+TEST_P(CheckPlayableTest, AcceptsOrSaysWhy) {
+    const CheckCase& c = GetParam();
+    TempFolder dir;
+    if (*c.file) dir.write(c.file, {'x'});
+    std::filesystem::create_directory(dir.path() / "folder.mid");
+    ::mkfifo((dir.path() / "pipe.mid").c_str(), 0600);
+    MessageRecorder messages;
+    OpenSources sources(messages);
+    if (c.converter) sources.converterPresent = [] { return true; };
+    const bool ok = CheckPlayable((dir.path() / c.path).string(), sources);
+    EXPECT_EQ(ok, *c.message == '\0');
+    if (*c.message)
+        EXPECT_EQ(messages.shown, (std::vector<std::string>{std::string(c.path) + "\n" + c.message}));
+    else
+        EXPECT_TRUE(messages.shown.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Opening, CheckPlayableTest,
+    ::testing::Values(CheckCase{"LowerMid", "song.mid", "song.mid", false, ""},
+                      CheckCase{"UpperMid", "SONG.MID", "SONG.MID", false, ""},
+                      CheckCase{"MixedRmi", "a.Rmi", "a.Rmi", false, ""},
+                      CheckCase{"ListFile", "l.MLT", "l.MLT", false, ""},
+                      CheckCase{"Lzh", "a.lzh", "a.lzh", false, ""},
+                      CheckCase{"Zip", "a.ZIP", "a.ZIP", false, ""},
+                      CheckCase{"DotNotLooked", "songmid", "songmid", false, ""},
+                      CheckCase{"Midi", "song.midi", "song.midi", false, "対応ファイルではありません"},
+                      CheckCase{"Missing", "", "gone.mid", false, "ファイルが見つかりません"},
+                      CheckCase{"FolderIsNoFile", "", "folder.mid", false, "ファイルが見つかりません"},
+                      CheckCase{"Fifo", "", "pipe.mid", false, "ファイルが読めません"},
+                      CheckCase{"RecomposerWithout", "TUNE.rcp", "TUNE.rcp", false,
+                                "RCPCV.DLLが見つからないのでレコンポーザ形式のファイルは再生できません"},
+                      CheckCase{"G36Without", "a.g36", "a.g36", false,
+                                "RCPCV.DLLが見つからないのでレコンポーザ形式のファイルは再生できません"},
+                      CheckCase{"RecomposerWith", "TUNE.rcp", "TUNE.rcp", true, ""},
+                      CheckCase{"R18With", "a.R18", "a.R18", true, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FileType, TheLastThreeCharactersDecide) {
+    EXPECT_EQ(FileTypeOf("/a/b.MiD"), FileType::Smf);
+    EXPECT_EQ(FileTypeOf("x.rmi"), FileType::Rmi);
+    for (const char* r : {"a.rcp", "a.R36", "a.g36", "a.G18", "a.r18"}) EXPECT_EQ(FileTypeOf(r), FileType::Recomposer) << r;
+    EXPECT_EQ(FileTypeOf("id"), FileType::Other);
+    EXPECT_EQ(FileTypeOf(""), FileType::Other);
+}
+
+TEST_F(PlayListTest, ThreeFilesMakeANewListAndTheFirstStarts) {
+    const PlayListEntry a = song("a.mid"), b = song("b.MID"), c = song("c.mid");
+    setList({song("old1.mid"), song("old2.mid"), song("old3.mid"), song("old4.mid")});
+    const OpenResult r = open({pathOf(b), "\"" + pathOf(a) + "\"", "  " + pathOf(c) + " "});
+    EXPECT_EQ(r.added, 3);
+    EXPECT_EQ(listed(), (std::vector<std::string>{"b.MID", "a.mid", "c.mid"}));
+    EXPECT_EQ(list().Entry(1), b);
+    EXPECT_EQ(view.fileName, "b.MID");
+    EXPECT_EQ(list().PlayIndex(), 1);
+    EXPECT_EQ(menu.captions, (std::vector<std::string>{"b.MID", "a.mid", "c.mid"}));
+    EXPECT_EQ(menu.ticked, 1);
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(PlayListTest, AppendModeAddsBehindAndTheSongPlaysOn) {
+    const PlayListEntry a = song("a.mid"), b = song("b.mid");
+    ASSERT_EQ(open({pathOf(a)}).added, 1);
+    list().ListModeClick(1);
+    run(500);
+    const int loads = loader.loads;
+    open({pathOf(b), pathOf(a)});
+    EXPECT_EQ(listed(), (std::vector<std::string>{"a.mid", "b.mid", "a.mid"})) << "no test for duplicates";
+    EXPECT_EQ(loader.loads, loads) << "the current song was not interrupted";
+    EXPECT_EQ(menu.ticked, 1);
+    EXPECT_EQ(list().PlayIndex(), 1);
+}
+
+TEST_F(PlayListTest, AnOpeningThatYieldsNothingLeavesTheListAsItWas) {
+    const PlayListEntry a = song("a.mid"), b = song("b.mid");
+    open({pathOf(a), pathOf(b)});
+    list().PlayNextEntry();
+    const int rebuilds = menu.rebuilds;
+    badSong("notes.txt");
+    open({(dir_ / "notes.txt").string(), (dir_ / "gone.mid").string(), ""});
+    EXPECT_EQ(messages.shown,
+              (std::vector<std::string>{"notes.txt\n対応ファイルではありません", "gone.mid\nファイルが見つかりません"}))
+        << "an empty piece is no path";
+    EXPECT_EQ(listed(), (std::vector<std::string>{"a.mid", "b.mid"}));
+    EXPECT_EQ(list().PlayIndex(), 2);
+    EXPECT_EQ(menu.rebuilds, rebuilds);
+    EXPECT_EQ(view.fileName, "b.mid");
+}
+
+TEST_F(PlayListTest, AFolderOpensItsSongsByTypeThenName) {
+    std::filesystem::create_directory(dir_ / "m");
+    for (const char* n : {"c.mid", "b.rmi", "a.mid", "A.RCP", "notes.txt", "Z.MID"}) badSong(std::string("m/") + n);
+    std::filesystem::create_directory(dir_ / "m" / "sub.mid");
+    const std::string m = (dir_ / "m").string();
+    EXPECT_EQ(ListFolderSongs(m, false),
+              (std::vector<std::string>{m + "/Z.MID", m + "/a.mid", m + "/c.mid", m + "/b.rmi"}));
+    EXPECT_EQ(ListFolderSongs(m, true),
+              (std::vector<std::string>{m + "/Z.MID", m + "/a.mid", m + "/c.mid", m + "/b.rmi", m + "/A.RCP"}));
+    EXPECT_TRUE(ListFolderSongs((dir_ / "none").string(), false).empty());
+
+    // A folder given as a path (dropped, or on the command line) opens the same songs.
+    open({m, (dir_ / "m" / "").string()});
+    EXPECT_EQ(listed(), (std::vector<std::string>{"Z.MID", "a.mid", "c.mid", "b.rmi", "Z.MID", "a.mid", "c.mid", "b.rmi"}));
+    EXPECT_EQ(list().Entry(2).folder, m);
+    EXPECT_EQ(list().Entry(6).folder, m);
+}
+
+TEST_F(PlayListTest, TheRecomposerRuleComesFromTheConverterProvider) {
+    badSong("TUNE.rcp");
+    open({(dir_ / "TUNE.rcp").string()});
+    EXPECT_EQ(list().PlayCount(), 0);
+    EXPECT_EQ(messages.shown.size(), 1u);
+    sources.converterPresent = [] { return true; };
+    messages.shown.clear();
+    open({(dir_ / "TUNE.rcp").string()});
+    EXPECT_EQ(listed(), (std::vector<std::string>{"TUNE.rcp"}));
+    // Listed, then refused by the play request, which has no converter here.
+    EXPECT_EQ(messages.shown,
+              (std::vector<std::string>{"TUNE.rcp\nRCPCV.DLLが見つからないのでレコンポーザ形式のファイルは再生できません"}));
+}
+
+TEST_F(PlayListTest, ArchivesAddWhatTheirListingGives) {
+    badSong("pack.lzh");
+    badSong("pack.zip");
+    open({(dir_ / "pack.lzh").string()});
+    EXPECT_EQ(list().PlayCount(), 0) << "without an archiver an archive adds nothing, silently";
+    EXPECT_TRUE(messages.shown.empty());
+    std::vector<std::string> asked;
+    sources.listArchive = [&](const std::string& path) {
+        asked.push_back(path);
+        return std::vector<PlayListEntry>{{"b.mid", dir_.string(), FileNameOf(path)}, {"c.mid", dir_.string(), FileNameOf(path)}};
+    };
+    open({(dir_ / "pack.lzh").string(), (dir_ / "pack.zip").string()});
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_EQ(list().PlayCount(), 4);
+    EXPECT_EQ(list().Entry(3), (PlayListEntry{"b.mid", dir_.string(), "pack.zip"}));
+}
+
+TEST_F(PlayListTest, BeyondAThousandTheRestIsLeftOutWithOneMessage) {
+    std::vector<std::string> paths;
+    const std::string p = badSong("x.mid");
+    for (int i = 0; i < 1000; ++i) paths.push_back(p);
+    open(paths);
+    EXPECT_EQ(list().PlayCount(), 1000);
+    messages.shown.clear();
+    list().ListModeClick(1);
+    const OpenResult r = open({p, p, p});
+    EXPECT_EQ(r.added, 0);
+    EXPECT_EQ(r.leftOut, 3);
+    EXPECT_EQ(messages.shown, (std::vector<std::string>{LeftOutMessage(3)}));
+    EXPECT_EQ(list().PlayCount(), 1000);
+    list().ListModeClick(0);
+    paths.push_back(p);
+    messages.shown.clear();
+    EXPECT_EQ(open(paths).leftOut, 1);
+    EXPECT_EQ(messages.shown, (std::vector<std::string>{LeftOutMessage(1)}));
+}
+
+}  // namespace
+}  // namespace velmora::test

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# The terminal player's paths as the program opens them: --list prints the
+# play list the paths give, --save-list writes it; folders, list files and
+# quoted paths expand, rejected paths say why on stderr.
+set -u
+play="$1"
+fixtures="$2"
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+fail() { echo "FAIL: $*"; echo "--- stdout"; cat "$out/stdout" 2>/dev/null; echo "--- stderr"; cat "$out/stderr" 2>/dev/null; exit 1; }
+
+mkdir -p "$out/m/sub.mid" "$out/lists"
+for n in c.mid b.rmi a.MID; do cp "$fixtures/song/format1.mid" "$out/m/$n"; done
+echo notes >"$out/m/notes.txt"
+printf '[MIDIList]\r\n// kept here\r\nAPP HERE\r\n..\\m\\a.MID\r\nEND APP\r\n%s\\pack.lzh\\t.mid\r\n' "$out" >"$out/lists/l.mlt"
+
+cd "$out"
+"$play" --list m "\"m/c.mid\"" lists/l.mlt m/notes.txt m/gone.mid >"$out/stdout" 2>"$out/stderr"
+[ $? -eq 0 ] || fail "--list exited with $?"
+printf '1\t%s/m\t\ta.MID\n2\t%s/m\t\tc.mid\n3\t%s/m\t\tb.rmi\n4\t%s/m\t\tc.mid\n5\t%s/lists/../m\t\ta.MID\n6\t%s\tpack.lzh\tt.mid\n' \
+  "$out" "$out" "$out" "$out" "$out" "$out" >"$out/expected"
+diff "$out/expected" "$out/stdout" >/dev/null || fail "list: $(diff "$out/expected" "$out/stdout")"
+grep -A1 "notes.txt" "$out/stderr" | grep -q "対応ファイルではありません" || fail "no message for the unsupported file"
+grep -A1 "gone.mid" "$out/stderr" | grep -q "ファイルが見つかりません" || fail "no message for the missing file"
+
+"$play" --save-list "$out/saved.mlt" m lists/l.mlt >"$out/stdout" 2>"$out/stderr" || fail "--save-list exited with $?"
+printf '[MIDIList]\r\n%s/m/a.MID\r\n%s/m/c.mid\r\n%s/m/b.rmi\r\n%s/lists/../m/a.MID\r\n%s/pack.lzh/t.mid\r\n' \
+  "$out" "$out" "$out" "$out" "$out" >"$out/expected"
+cmp -s "$out/expected" "$out/saved.mlt" || fail "saved list: $(od -c "$out/saved.mlt" | head)"
+"$play" --list saved.mlt >"$out/stdout" 2>"$out/stderr" || fail "saved list not read back"
+[ "$(wc -l <"$out/stdout")" -eq 5 ] || fail "saved list read back as $(wc -l <"$out/stdout") entries"
+
+"$play" --list m/notes.txt >"$out/stdout" 2>"$out/stderr"; [ $? -eq 1 ] || fail "no entry must exit 1"
+"$play" --save-list "$out/x.txt" m >/dev/null 2>&1; [ $? -ne 0 ] || fail "a name of neither type must fail"
+[ -e "$out/x.txt" ] && fail "a name of neither type wrote a file"
+echo ok
