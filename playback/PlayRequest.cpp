@@ -111,11 +111,11 @@ int16_t Player::PlayEntry(const PlayListEntry& entry) {
 
     const FileType type = FileTypeOf(path);
     if (!IsSongType(type)) {
-        deps_.messages.showError(NamingTheFile(fileName, msg::kUnsupported));
+        deps_.messages.showError(std::string(msg::kUnsupported));
         return 0;
     }
     if (type == FileType::Recomposer && (deps_.recomposer == nullptr || !deps_.recomposer->ConverterPresent())) {
-        deps_.messages.showError(NamingTheFile(fileName, msg::kNoConverter));
+        deps_.messages.showError(std::string(msg::kNoConverter));
         return 0;
     }
     // Refused before anything is read, so the old song keeps playing: a

@@ -157,7 +157,7 @@ TEST_F(ProgramTest, ClosingTheControlWindowGoesResidentSilencedWithThePortClosed
     EXPECT_FALSE(finished);
     EXPECT_TRUE(program().residentHidden());
     EXPECT_FALSE(program().ctlWnd().isVisible());
-    EXPECT_EQ(program().player().playList().PlayCount(), 0);
+    EXPECT_EQ(program().playList().PlayCount(), 0);
     EXPECT_FALSE(timer.running());
     EXPECT_FALSE(program().player().PortOpen());
     EXPECT_FALSE(program().mainWnd().isVisible());

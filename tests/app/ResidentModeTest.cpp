@@ -8,6 +8,7 @@
 #include "display/MainWnd.h"
 #include "display/SliderKnob.h"
 #include "playback/Player.h"
+#include "playlist/PlayList.h"
 
 namespace velmora::test {
 namespace {
@@ -31,8 +32,8 @@ TEST_F(ResidentModeTest, ExitLeavesTheProgramRunningHiddenWithTheKnobBackAtItsSt
     EXPECT_EQ(program().ctlWnd().CTLBase()->Picture3->leftTwips(), 2100);
     // Without a list, Next and Previous have nothing to play.
     const size_t sent = service.recorders[0].size();
-    program().player().PlayNextEntry();
-    program().player().PlayPrevEntry();
+    program().playList().PlayNextEntry();
+    program().playList().PlayPrevEntry();
     EXPECT_FALSE(program().player().PortOpen());
     EXPECT_EQ(service.recorders[0].size(), sent);
 }
@@ -49,7 +50,7 @@ TEST_F(ResidentModeTest, HandOverWithASongShowsTheWindowsAndPlaysItAsANewList) {
     EXPECT_TRUE(program().mainWnd().isVisible());
     EXPECT_TRUE(program().ctlWnd().isVisible());
     EXPECT_EQ(program().player().state().currentFile, "second.mid");
-    EXPECT_EQ(program().player().playList().PlayCount(), 1);
+    EXPECT_EQ(program().playList().PlayCount(), 1);
     EXPECT_TRUE(program().player().PortOpen());
     EXPECT_TRUE(timer.running());
 }
@@ -60,7 +61,7 @@ TEST_F(ResidentModeTest, HandOverWithoutPathFromResidentShowsTheWindowsWithNoSon
     EXPECT_FALSE(program().residentHidden());
     EXPECT_TRUE(program().ctlWnd().isVisible());
     EXPECT_TRUE(program().player().state().currentFile.empty());
-    EXPECT_EQ(program().player().playList().PlayCount(), 0);
+    EXPECT_EQ(program().playList().PlayCount(), 0);
     EXPECT_FALSE(timer.running());
 }
 

@@ -57,9 +57,9 @@ TEST_P(PlayRequestRefusals, LeaveTheOldSongPlaying) {
 }
 
 const Refusal kRefusals[] = {
-    {"Unsupported", {"notes.txt", "@", ""}, "notes.txt\n対応ファイルではありません"},
+    {"Unsupported", {"notes.txt", "@", ""}, "対応ファイルではありません"},
     {"Missing", {"gone.mid", "@", ""}, "gone.mid\nファイルが存在しません"},
-    {"RecomposerWithoutConverter", {"TUNE.rcp", "@", ""}, "TUNE.rcp\nRCPCV.DLLが見つからないのでレコンポーザ形式のファイルは再生できません"},
+    {"RecomposerWithoutConverter", {"TUNE.rcp", "@", ""}, "RCPCV.DLLが見つからないのでレコンポーザ形式のファイルは再生できません"},
     {"ArchiveWithoutExtractor", {"a.mid", "@", "songs.lzh"}, ""},
     {"Empty", {"", "", ""}, ""},
 };

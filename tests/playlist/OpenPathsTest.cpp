@@ -136,7 +136,7 @@ TEST_F(PlayListTest, TheRecomposerRuleComesFromTheConverterProvider) {
     EXPECT_EQ(listed(), (std::vector<std::string>{"TUNE.rcp"}));
     // Listed, then refused by the play request, which has no converter here.
     EXPECT_EQ(messages.shown,
-              (std::vector<std::string>{"TUNE.rcp\nRCPCV.DLLが見つからないのでレコンポーザ形式のファイルは再生できません"}));
+              (std::vector<std::string>{"RCPCV.DLLが見つからないのでレコンポーザ形式のファイルは再生できません"}));
 }
 
 TEST_F(PlayListTest, ArchivesAddWhatTheirListingGives) {
