@@ -18,6 +18,7 @@
 #include "app/FileAssociation.h"
 #include "app/Program.h"
 #include "playback/Player.h"
+#include "playlist/PlayList.h"
 
 namespace velmora {
 
@@ -161,7 +162,7 @@ QVariantMap Mpris::playerProperties() const {
 quint64 Mpris::trackNumber() const {
     // Another song, or another entry of the list, is another track.
     const PlayerState& s = program_.player().state();
-    const std::string source = s.songSourcePath + '#' + std::to_string(program_.player().playList().PlayIndex());
+    const std::string source = s.songSourcePath + '#' + std::to_string(program_.playList().PlayIndex());
     if (source != trackSource_) {
         trackSource_ = source;
         ++trackNumber_;
@@ -198,7 +199,7 @@ bool Mpris::hasSong() const {
     return !program_.residentHidden() && !program_.player().state().currentFile.empty();
 }
 
-bool Mpris::hasList() const { return !program_.residentHidden() && program_.player().playList().PlayCount() > 0; }
+bool Mpris::hasList() const { return !program_.residentHidden() && program_.playList().PlayCount() > 0; }
 
 QString Mpris::playbackStatus() const {
     if (!hasSong()) return QStringLiteral("Stopped");
