@@ -32,6 +32,7 @@
 #include "display/DocumentPage.h"
 #include "display/MainWnd.h"
 #include "display/WindowCoupling.h"
+#include "display/WindowPlacement.h"
 #include "platform/SynthCore.h"
 #include "platform/SystemMidiOut.h"
 #include "playback/Player.h"
@@ -460,18 +461,23 @@ void Program::Start(const std::string& songPath) {
     Store(player_->live().soloPart, kNoSolo);
     mainWnd_->LayoutStrips();
 
-    mainWnd_->show();
-    ctlWnd_->show();
+    // Each window is shown only once it is where it belongs, placed by its
+    // frame, so a window manager's title bar stays on the screen: the control
+    // window first, where the settings put it, then, once its frame is
+    // known, the main window. A stored place that is directly below the
+    // control window counts as docked, as it was saved.
+    PlaceFrameAt(ctlWnd_.get(), ctlWnd_->pos());
     PumpEvents();
-    // Only now does the window system know the control window's frame. A
-    // stored place that is directly below it counts as docked, as it was
-    // saved. A window manager may add its decorations a moment later, so a
-    // docked main window is placed once more then.
     if (settings_.mainTop) {
         const QRect ctl = ctlWnd_->frameGeometry();
         dockAtStart_ = settings_.mainLeft == PixelsToTwips(ctl.left()) &&
                        *settings_.mainTop == PixelsToTwips(ctl.top() + ctl.height());
     }
+    if (dockAtStart_) dockMainWindow();
+    mainWnd_->show();
+    PumpEvents();
+    // A window manager may add its decorations a moment later still, so a
+    // docked main window is placed once more then.
     if (dockAtStart_) {
         dockMainWindow();
         QTimer::singleShot(300, mainWnd_.get(), [this] {

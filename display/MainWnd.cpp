@@ -1,5 +1,7 @@
 #include "display/MainWnd.h"
 
+#include <QCloseEvent>
+
 #include "display/Artwork.h"
 #include "display/ControlPanel.h"
 #include "display/DisplayLayout.h"
@@ -275,6 +277,11 @@ void MainWnd::OpenSMFProcTick() {
     }
     // Without an engine attached only the marks are served.
     if (Load(panel_.markRequest) == 1 && controlPanel_) controlPanel_->PaintModuleMarks();
+}
+
+void MainWnd::closeEvent(QCloseEvent* event) {
+    if (event->spontaneous()) event->ignore();
+    else event->accept();
 }
 
 }  // namespace velmora

@@ -105,6 +105,12 @@ public:
     DrawingPass& drawingPass() { return *pass_; }
     ChannelShown& shown() { return shown_; }
 
+protected:
+    // The window has no close box; a close request from the window manager
+    // (whose frame may offer one anyway) is ignored. The program hides and
+    // closes it itself.
+    void closeEvent(QCloseEvent* event) override;
+
 signals:
     void partSwitchPressed(int index, Qt::MouseButton button);
     void instrumentLabelRightPressed(int index, QPoint globalPos);

@@ -16,6 +16,14 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QCloseEvent>
+
+// QEvent's hook for making an event spontaneous, as Qt's own test library
+// uses it: the only way to send an event as if the window system sent it.
+class QSpontaneKeyEvent {
+public:
+    static void setSpontaneous(QEvent* event) { event->setSpontaneous(); }
+};
 
 namespace velmora::test {
 namespace {
@@ -54,6 +62,23 @@ TEST_F(ProgramTest, StartShowsBothWindowsDockedAndPlaysTheSong) {
     // The song is a list of one entry: at its end it starts again.
     timer.advance(1600);
     EXPECT_EQ(Load(program().player().state().stopped), 0);
+}
+
+// The main window has no close box; a close request from the window
+// manager (a spontaneous close event, as a frame's close button sends it)
+// is refused, while the program may still close it itself.
+TEST_F(ProgramTest, TheMainWindowRefusesTheWindowManagersCloseRequest) {
+    program().Start("");
+    MainWnd& main = program().mainWnd();
+    ASSERT_TRUE(main.isVisible());
+    EXPECT_FALSE(main.windowFlags() & Qt::WindowCloseButtonHint);
+    QCloseEvent fromWindowManager;
+    QSpontaneKeyEvent::setSpontaneous(&fromWindowManager);
+    QCoreApplication::instance()->notify(&main, &fromWindowManager);  // as delivered, spontaneous kept
+    EXPECT_FALSE(fromWindowManager.isAccepted());
+    EXPECT_TRUE(main.isVisible());
+    main.close();
+    EXPECT_FALSE(main.isVisible());
 }
 
 TEST_F(ProgramTest, MissingSongIsReportedAndNothingPlays) {

@@ -1,0 +1,57 @@
+#include "display/WindowPlacement.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QLayout>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+namespace velmora {
+
+void PlaceFrameAt(QWidget* window, QPoint frameTopLeft) {
+    // The window takes its final size first: a window whose size changes as
+    // it is shown is placed by its inside after all.
+    window->ensurePolished();
+    if (QLayout* layout = window->layout()) layout->activate();
+    // Before the window exists, move() names its frame's corner, and it is
+    // created so (north-west gravity); its size must not change on the way.
+    window->move(frameTopLeft);
+    window->show();
+    WaitUntilFramed(window);
+    // A window manager that placed it otherwise gets one correction, now
+    // that the frame is known (move() then places the frame).
+    if (window->frameGeometry().topLeft() != frameTopLeft) {
+        window->move(frameTopLeft);
+        WaitUntilFramed(window, 100);
+    }
+}
+
+void WaitUntilFramed(QWidget* window, int limitMs) {
+    if (!window || QGuiApplication::platformName() != QLatin1String("xcb")) return;
+    QWindow* handle = window->windowHandle();
+    if (!handle) return;
+    const auto framed = [handle] {
+        const QMargins m = handle->frameMargins();
+        return handle->isExposed() && (m.top() > 0 || m.left() > 0);
+    };
+    QElapsedTimer elapsed;
+    elapsed.start();
+    // Without a window manager the window is exposed but never framed: a
+    // short grace after the exposure then ends the wait.
+    constexpr qint64 kUnframedGraceMs = 150;
+    qint64 exposedAt = -1;
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (handle->isExposed() && exposedAt < 0) exposedAt = elapsed.elapsed();
+        if (framed() || elapsed.elapsed() >= limitMs ||
+            (exposedAt >= 0 && elapsed.elapsed() - exposedAt >= kUnframedGraceMs))
+            loop.quit();
+    });
+    poll.start(5);
+    if (!framed()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+}  // namespace velmora

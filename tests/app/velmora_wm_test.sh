@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# The two windows under a real window manager (Xvfb and openbox): the control
+# window's frame, title bar included, lies on the screen at 0, 0; the main
+# window's frame sits directly below it; a close request from the window
+# manager leaves the main window shown; SIGTERM ends the program with 143.
+# Skips (77) where Xvfb, openbox or the X tools are missing.
+set -u
+velmora="$1"
+for tool in Xvfb openbox xdotool xwininfo xprop; do
+  command -v "$tool" >/dev/null || { echo "no $tool: skipped"; exit 77; }
+done
+out=$(mktemp -d)
+pids=()
+cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; rm -rf "$out"; }
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; cat "$out/log" 2>/dev/null; exit 1; }
+# Polls for at most five seconds.
+until_true() { for _ in $(seq 100); do eval "$1" && return 0; sleep 0.05; done; return 1; }
+
+display=""
+for n in $(seq 91 120); do
+  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=":$n"; break; }
+done
+[ -n "$display" ] || { echo "no free display: skipped"; exit 77; }
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 & pids+=($!)
+export DISPLAY="$display"
+until_true 'xprop -root >/dev/null 2>&1' || fail "Xvfb did not start"
+openbox >/dev/null 2>&1 & pids+=($!)
+until_true 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' || fail "openbox did not start"
+
+XDG_RUNTIME_DIR="$out" QT_QPA_PLATFORM=xcb "$velmora" --record-output >"$out/log" 2>&1 & app=$!; pids+=($app)
+until_true '[ -n "$(xdotool search --onlyvisible --name "^Velmora - Main Window$" 2>/dev/null)" ]' || fail "no main window"
+main=$(xdotool search --onlyvisible --name "^Velmora - Main Window$" | head -1)
+ctl=$(xdotool search --onlyvisible --name "^Velmora$" | head -1)
+[ -n "$ctl" ] || fail "no control window"
+
+# Frame top-left and bottom of a window: its inside less the frame extents.
+frame() {
+  local id=$1 x y h ext
+  x=$(xwininfo -id "$id" | awk '/Absolute upper-left X/ {print $4}')
+  y=$(xwininfo -id "$id" | awk '/Absolute upper-left Y/ {print $4}')
+  h=$(xwininfo -id "$id" | awk '/Height:/ {print $2}')
+  ext=$(xprop -id "$id" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
+  set -- $ext
+  echo "$((x - $1)) $((y - $3)) $((y + h + $4))"
+}
+until_true '[ "$(frame "$ctl" | cut -d" " -f1,2)" = "0 0" ]' || fail "control window frame at $(frame "$ctl"), not 0 0"
+read -r _ _ ctlBottom <<<"$(frame "$ctl")"
+until_true '[ "$(frame "$main" | cut -d" " -f1,2)" = "0 $ctlBottom" ]' || fail "main window frame at $(frame "$main"), not 0 $ctlBottom"
+
+# The window manager's close request (Alt+F4) is ignored by the main window.
+xdotool windowactivate --sync "$main" key alt+F4
+sleep 0.3
+xwininfo -id "$main" | grep -q "IsViewable" || fail "the main window closed on the window manager's request"
+
+kill -TERM "$app"
+wait "$app"; rc=$?
+[ $rc -eq 143 ] || fail "SIGTERM exited with $rc"
+echo "ok"
