@@ -105,6 +105,20 @@ TEST_F(ArchiveAccessTest, ShiftJisNamesAreListedAndExtractedAsUtf8) {
     EXPECT_EQ(test::ReadAll(work_ / "曲表.mid"), test::Bytes("zsong"));
 }
 
+TEST_F(ArchiveAccessTest, OldDosArchivesWithShiftJisFolderNamesWork) {
+    // "曲\表.MID" and "曲\表.TXT": a folder, then a name whose second byte is "\".
+    std::vector<uint8_t> lzh = test::Level1Member("\x8B\xC8\\\x95\x5C.MID", "old song");
+    const std::vector<uint8_t> doc = test::Level1Member("\x8B\xC8\\\x95\x5C.TXT", "old doc");
+    lzh.insert(lzh.end(), doc.begin(), doc.end());
+    lzh.push_back(0);
+    test::WriteFile(t_.path() / "old.lzh", lzh);
+    ASSERT_EQ(listed((t_.path() / "old.lzh").string()), std::vector<std::string>{"表.MID"});
+    EXPECT_EQ(access_.ExtractEntry(entry("old.lzh", "表.MID")), (work_ / "表.MID").string());
+    EXPECT_EQ(test::ReadAll(work_ / "表.MID"), test::Bytes("old song"));
+    // The document is written under the name the document page looks for.
+    EXPECT_EQ(test::ReadAll(work_ / "表.txt"), test::Bytes("old doc"));
+}
+
 TEST_F(ArchiveAccessTest, ExtractsTheSongWithItsCompanionsOnly) {
     const std::vector<MemberSpec> members = {
         {"sub/song.mid", "SONG", ""}, {"song.txt", "T", ""}, {"SONG.DOC", "D", ""}, {"song.sry", "S", ""},

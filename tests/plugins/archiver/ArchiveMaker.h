@@ -75,6 +75,36 @@ inline std::vector<uint8_t> MakeLzh(const std::vector<MemberSpec>& members) {
     return archiver::WriteLzhArchive(inputs);
 }
 
+// One stored (-lh0-) member behind a level-1 header as MS-DOS archivers of
+// the 1990s wrote them: the name in the archive's code page with "\"
+// between folders, an 8-bit header checksum, and no extended headers.
+inline std::vector<uint8_t> Level1Member(const std::string& rawName, const std::string& data) {
+    std::vector<uint8_t> h;
+    h.push_back(static_cast<uint8_t>(25 + rawName.size()));  // header size from byte 2 on
+    h.push_back(0);                                           // checksum, below
+    for (char c : std::string("-lh0-")) h.push_back(static_cast<uint8_t>(c));
+    const auto put32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) h.push_back(static_cast<uint8_t>(v >> (8 * i))); };
+    put32(static_cast<uint32_t>(data.size()));
+    put32(static_cast<uint32_t>(data.size()));
+    put32(0x2A215000);  // 2001-01-01 10:00 in DOS form
+    h.push_back(0x20);
+    h.push_back(1);
+    h.push_back(static_cast<uint8_t>(rawName.size()));
+    for (char c : rawName) h.push_back(static_cast<uint8_t>(c));
+    const std::vector<uint8_t> body(data.begin(), data.end());
+    const uint16_t crc = archiver::LzhCrc16(body);
+    h.push_back(static_cast<uint8_t>(crc));
+    h.push_back(static_cast<uint8_t>(crc >> 8));
+    h.push_back('M');
+    h.push_back(0);
+    h.push_back(0);
+    uint8_t sum = 0;
+    for (size_t i = 2; i < h.size(); ++i) sum = static_cast<uint8_t>(sum + h[i]);
+    h[1] = sum;
+    h.insert(h.end(), body.begin(), body.end());
+    return h;
+}
+
 // Bytes shaped like a song: a header, then runs of similar events with
 // small variations, as real SMF data compresses.
 inline std::string SongLikeBytes(size_t size, uint32_t seed) {
