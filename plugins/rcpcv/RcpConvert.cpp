@@ -216,8 +216,6 @@ public:
         return out_.finish(now());
     }
 
-    uint32_t endTick() const { return now(); }
-
 private:
     // Negative step shifts clamp the first events to the start.
     uint32_t now() const { return static_cast<uint32_t>(std::clamp<int64_t>(tick_, 0, budget_.limits.lastTick)); }
