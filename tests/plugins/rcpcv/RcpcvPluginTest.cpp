@@ -6,6 +6,7 @@
 #include "platform/PluginLibrary.h"
 #include "platform/WorkDir.h"
 #include "playback/RecomposerPlugin.h"
+#include "playlist/OpenPaths.h"
 #include "plugins/rcpcv/rcpcv.h"
 #include "song/FileBytes.h"
 #include "song/Recomposer.h"
@@ -192,6 +193,32 @@ TEST_F(RcpcvFolders, FailedConversionLeavesNoOlderFileToPlay) {
     EXPECT_EQ(messages.shown, (std::vector<std::string>{kCannotConvert}));
     EXPECT_FALSE(fs::exists(root_ / "work" / "A.RCP.mid"));
     EXPECT_EQ(format, "SMF Format 1") << "left alone";
+}
+
+TEST_F(RcpcvFolders, FoldersListRecomposerSongsOnlyWithThePlugin) {
+    fs::copy_file(VELMORA_SOURCE_DIR "/tests/fixtures/song/format1.mid", root_ / "songs" / "a.mid");
+    song("b.rcp");
+    song("c.G36", kG36Sample);
+    Messages messages;
+    PluginRecomposer recomposer(messages, folders());
+    OpenSources sources(messages);
+    sources.converterPresent = [&] { return recomposer.ConverterPresent(); };
+    const auto names = [&] {
+        std::vector<std::string> out;
+        for (const PlayListEntry& e : CollectEntries({(root_ / "songs").string()}, sources)) out.push_back(e.fileName);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    EXPECT_EQ(names(), (std::vector<std::string>{"a.mid"}));
+    EXPECT_FALSE(CheckPlayable((root_ / "songs" / "b.rcp").string(), sources));
+    ASSERT_FALSE(messages.shown.empty());
+    EXPECT_NE(messages.shown.back().find(kNoConverter), std::string::npos);
+
+    installPlugin("lib");  // found at once, without a restart
+    messages.shown.clear();
+    EXPECT_EQ(names(), (std::vector<std::string>{"a.mid", "b.rcp", "c.G36"}));
+    EXPECT_TRUE(CheckPlayable((root_ / "songs" / "b.rcp").string(), sources));
+    EXPECT_TRUE(messages.shown.empty());
 }
 
 // ---- the play request ----
