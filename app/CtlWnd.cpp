@@ -14,6 +14,7 @@
 #include "display/SliderKnob.h"
 #include "display/TransportButton.h"
 #include "playback/Player.h"
+#include "wrd/WrdButton.h"
 
 namespace velmora {
 
@@ -215,6 +216,9 @@ void CtlWnd::wireTransport() {
     connect(panel_->CMD_FF, &TransportButton::released, this, &CtlWnd::windUp);
     connect(panel_->CMD_REW, &TransportButton::released, this, &CtlWnd::windUp);
 
+    CMD_WRD = new WrdButton(panel_);
+    connect(CMD_WRD, &WrdButton::released, this, [this] { wrdUp(); });
+
     connect(panel_->Picture3, &SliderKnob::pressed, this, [this](int x, Qt::MouseButton) { player_.SliderPress(x); });
     connect(panel_->Picture3, &SliderKnob::moved, this, [this](int x) { player_.SliderMove(x); });
     connect(panel_->Picture3, &SliderKnob::released, this, [this](int, Qt::MouseButton) { player_.SliderRelease(); });
@@ -311,6 +315,11 @@ void CtlWnd::windUp() {
     mPosChgProc->stop();
     player_.WindRelease();
     focusPanel();
+}
+
+void CtlWnd::wrdUp() {
+    focusPanel();
+    if (wrdButtonHandler_) wrdButtonHandler_();
 }
 
 void CtlWnd::closeEvent(QCloseEvent* e) {

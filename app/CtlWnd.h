@@ -30,6 +30,7 @@ class ControlPanel;
 class Player;
 class PlayList;
 class SendOptionsMenu;
+class WrdButton;
 
 class CtlWnd : public QMainWindow, public PlayListView {
     Q_OBJECT
@@ -80,6 +81,9 @@ public:
     void prevClick();     // Click of CMD_Prev
     void windDown(bool forward);  // MouseDown of CMD_FF (forward) or CMD_REW
     void windUp();                // MouseUp of either
+    // MouseUp of CMD_WRD: the focus goes to the panel, then the handler runs.
+    void wrdUp();
+    void setWrdButtonHandler(std::function<void()> handler) { wrdButtonHandler_ = std::move(handler); }
 
     // Menu entries by their names.
     QMenu* FileMenu = nullptr;
@@ -113,6 +117,7 @@ public:
     QAction* Help = nullptr;
     QAction* Version = nullptr;
 
+    WrdButton* CMD_WRD = nullptr;   // "WRD/SherryWRD表示"
     QTimer* mPosChgProc = nullptr;  // winding steps every 300 ms while FF or REW is held
 
 protected:
@@ -132,6 +137,7 @@ private:
     std::function<void()> exitHandler_;
     std::function<bool()> closeQuery_;
     std::function<void()> fullExitHandler_;
+    std::function<void()> wrdButtonHandler_;
     bool exited_ = false;
 };
 

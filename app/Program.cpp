@@ -44,6 +44,9 @@
 #include "playlist/OpenPaths.h"
 #include "playlist/PackSongs.h"
 #include "playlist/PlayList.h"
+#include "wrd/WrdBinding.h"
+#include "wrd/WrdPairing.h"
+#include "wrd/WrdWnd.h"
 
 namespace velmora {
 
@@ -126,7 +129,15 @@ Program::Program(ProgramDeps deps) : deps_(deps) {
     pd.archive = archives_.get();
     pd.pumpEvents = PumpEvents;
     pd.documents = documents_.get();
+    wrdBinding_ = std::make_unique<WrdBinding>(deps_.plugins.appDir.empty() && deps_.plugins.systemDir.empty()
+                                                   ? DefaultPluginFolders()
+                                                   : deps_.plugins,
+                                               *messages);
+    pd.wrd = wrdBinding_.get();
     player_ = std::make_unique<Player>(std::move(pd));
+    wrdBinding_->setPlayer(player_.get());
+    wrdWnd_ = std::make_unique<WrdWnd>(*wrdBinding_);
+    wrdWnd_->setDisplayHalt([this] { return shutDown_; });
     playList_ = std::make_unique<PlayList>(*player_);
     openSources_ = std::make_unique<OpenSources>(*messages);
     openSources_->converterPresent = [this] { return recomposer_->ConverterPresent(); };
@@ -173,6 +184,7 @@ Program::Program(ProgramDeps deps) : deps_(deps) {
     effectPage_->show();
 
     coupling_ = new WindowCoupling(ctlWnd_.get(), mainWnd_.get(), [this] { return windowsDocked(); });
+    new WrdPairing(ctlWnd_.get(), mainWnd_.get(), *wrdBinding_, this);
     labelSync_ = std::make_unique<PartLabelSync>(*mainWnd_);
     labelTimer_ = new QTimer(this);
     labelTimer_->setInterval(100);
@@ -186,6 +198,7 @@ Program::~Program() {
     documents_->setView(nullptr);
     playList_->setView(nullptr);
     menuObj_.reset();
+    wrdWnd_.reset();
     ctlWnd_.reset();
     mainWnd_.reset();
     playList_.reset();
@@ -241,6 +254,7 @@ void Program::wire() {
         else
             QDesktopServices::openUrl(QUrl(address, QUrl::StrictMode));
     });
+    ctlWnd_->setWrdButtonHandler([this] { wrdBinding_->wrdButtonUp(); });
 }
 
 void Program::openUrl(const QUrl& url) {
@@ -459,6 +473,7 @@ void Program::Start(const std::string& songPath) {
     BuildInstrumentMenu(*menuObj_);
     mainWnd_->InitDisplay();
     Store(player_->live().soloPart, kNoSolo);
+    wrdBinding_->WrdAttach();
     mainWnd_->LayoutStrips();
 
     // Each window is shown only once it is where it belongs, placed by its
@@ -546,6 +561,7 @@ void Program::goResident() {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->isVisible()) w->hide();
     PumpEvents();
+    wrdBinding_->WrdClose();
     SaveSettings();
     Store(player_->state().residentHidden, int16_t{-1});
     player_->state().sliderLeft = 2100;
@@ -574,6 +590,7 @@ void Program::HandOver(const QStringList& paths) {
             mainWnd_->startDisplayTimers();
             labelTimer_->start();
         }
+        wrdBinding_->WrdAttach();
     } else if (!mainWnd_->isActiveWindow() && !ctlWnd_->isActiveWindow()) {
         mainWnd_->raise();
         ctlWnd_->raise();
@@ -627,6 +644,8 @@ void Program::Shutdown() {
     coupling_->setClosing(true);
     ctlWnd_->mPosChgProc->stop();
     player_->Shutdown();
+    wrdWnd_->hide();
+    wrdBinding_->WrdClose();
     mainWnd_->hide();
     ctlWnd_->hide();
     if (settingWnd_) {

@@ -25,6 +25,7 @@
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "platform/MidiOut.h"
+#include "platform/PluginLibrary.h"
 #include "playback/SongLoader.h"
 
 class QSystemTrayIcon;
@@ -52,6 +53,8 @@ class VersionWnd;
 struct DialogSettings;
 class WindowCoupling;
 class WindowView;
+class WrdBinding;
+class WrdWnd;
 struct PartLabelSync;
 
 struct ProgramDeps {
@@ -147,6 +150,8 @@ public:
     CtlWnd& ctlWnd() { return *ctlWnd_; }
     MenuObj& menuObj() { return *menuObj_; }
     EffectPage& effectPage() { return *effectPage_; }
+    WrdBinding& wrdBinding() { return *wrdBinding_; }
+    WrdWnd& wrdWnd() { return *wrdWnd_; }
 
     // ---- settings and arrangements ----
     // Reads the arrangement files and rebuilds the "アレンジ" menu; with no
@@ -200,6 +205,7 @@ private:
     std::unique_ptr<PluginRecomposer> recomposer_;  // Recomposer songs through the converter plugin
     std::unique_ptr<ArchiveAccess> archives_;       // songs inside LZH and ZIP archives
     std::unique_ptr<WindowView> view_;
+    std::unique_ptr<WrdBinding> wrdBinding_;  // outlives the engine that calls it
     std::unique_ptr<Player> player_;
     std::unique_ptr<DocumentShower> documents_;
     std::unique_ptr<PlayList> playList_;
@@ -212,6 +218,7 @@ private:
     std::unique_ptr<MainWnd> mainWnd_;
     std::unique_ptr<CtlWnd> ctlWnd_;
     std::unique_ptr<MenuObj> menuObj_;
+    std::unique_ptr<WrdWnd> wrdWnd_;
     EffectPage* effectPage_ = nullptr;  // a child of the main window's effect page
     WindowCoupling* coupling_ = nullptr;
     std::unique_ptr<PartLabelSync> labelSync_;

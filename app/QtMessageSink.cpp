@@ -11,4 +11,10 @@ void QtMessageSink::showError(const std::string& text) {
     box.exec();
 }
 
+void QtMessageSink::showInfo(const std::string& text) {
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Velmora"), QString::fromStdString(text),
+                    QMessageBox::Ok, owner_);
+    box.exec();
+}
+
 }  // namespace velmora

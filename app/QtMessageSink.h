@@ -14,6 +14,7 @@ public:
     explicit QtMessageSink(QWidget* owner = nullptr) : owner_(owner) {}
     void setOwner(QWidget* owner) { owner_ = owner; }
     void showError(const std::string& text) override;
+    void showInfo(const std::string& text) override;
 
 private:
     QWidget* owner_;

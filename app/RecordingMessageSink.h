@@ -12,7 +12,13 @@ namespace velmora {
 class RecordingMessageSink final : public MessageSink {
 public:
     void showError(const std::string& text) override { shown.push_back(text); }
+    // Kept with the others, and apart by its icon.
+    void showInfo(const std::string& text) override {
+        shown.push_back(text);
+        infos.push_back(text);
+    }
     std::vector<std::string> shown;
+    std::vector<std::string> infos;
 };
 
 }  // namespace velmora

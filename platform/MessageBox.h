@@ -11,6 +11,8 @@ class MessageSink {
 public:
     virtual ~MessageSink() = default;
     virtual void showError(const std::string& text) = 0;  // UI thread only; text is UTF-8
+    // The same with the information icon.
+    virtual void showInfo(const std::string& text) { showError(text); }
 };
 
 }  // namespace velmora

@@ -69,7 +69,9 @@ int16_t Player::installSong(std::unique_ptr<Song> song, std::string formatText, 
     Store(panel_.elapsedSec, 0);
     Store(panel_.songTick, 0);
 
-    if (deps_.wrd) deps_.wrd->WrdOpenForSong(state_.playPath);
+    // The script lies beside the song file as the user has it, before any
+    // unwrapping or conversion.
+    if (deps_.wrd) deps_.wrd->WrdOpenForSong(state_.songSourcePath);
 
     for (auto& mark : panel_.soundModuleMarks) Store(mark, int16_t{0});
     panel_.midiName.set("");
@@ -172,6 +174,7 @@ void Player::ClearSong() {
     state_.songFormatText.clear();
     state_.songSourcePath.clear();
     state_.songTitle.clear();
+    if (deps_.wrd) deps_.wrd->clear();
     Store(panel_.songTick, 0);
     state_.songLengthSec = 0;
     Store(panel_.elapsedSec, 0);

@@ -48,6 +48,7 @@ public:
     virtual void resume() {}
     virtual void stop() {}
     virtual void seek(uint32_t ms) { (void)ms; }
+    virtual void clear() {}  // the no-song reset: WrdPath and WrdActive cleared
     virtual bool active() const { return false; }      // WrdActive (any thread)
     virtual bool hasHandle() const { return false; }   // WrdHandle is not 0 (any thread)
 };

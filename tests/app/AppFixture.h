@@ -137,6 +137,7 @@ protected:
             deps.runDisplayTimers = false;
             deps.dialogs = &dialogs;
             deps.openAddress = [this](const std::string& a) { openedAddresses.push_back(a); };
+            deps.plugins = pluginFolders;
             program_ = std::make_unique<Program>(deps);
         }
         return *program_;
@@ -158,6 +159,8 @@ protected:
     std::vector<std::string> openedAddresses;
 
     const std::string& dir() const { return dir_; }
+    // Where the program looks for plugins; by default beside the test program.
+    PluginFolders pluginFolders{};
 
 private:
     std::string dir_;
