@@ -117,10 +117,8 @@ protected:
         touch(name);
         loader.songs[path] = b.build();
         PlayListEntry e{name, dir_.string(), ""};
-        PlayList& list = player->playList();
-        list.entries[1] = e;
-        list.playCount.store(1);
-        list.playIndex.store(1);
+        player->playPosition().playCount.store(1);
+        player->playPosition().playIndex.store(1);
         ASSERT_EQ(player->PlayEntry(e), -1);
     }
     // The song clock moves on by ms and the WRD window's timer ticks once.
