@@ -26,6 +26,7 @@
 namespace velmora::test {
 namespace {
 
+const std::string kHeadOfFile = "[VELMORA ARRANGE FILE],";
 using Bytes = std::vector<uint8_t>;
 
 class SettingsTest : public testing::Test {
@@ -212,6 +213,25 @@ TEST_F(SettingsTest, EveryEntrySurvivesARestart) {
     EXPECT_EQ(q.ctlWnd().pos(), QPoint(30, 45));
     EXPECT_EQ(q.mainWnd().pos(), QPoint(200, 400));
     EXPECT_FALSE(q.windowsDocked());
+}
+
+TEST_F(SettingsTest, GoingResidentSavesAndComingBackLoadsArrangementsAndSettingsAgain) {
+    Program& p = start(song(TinySong()));
+    p.ctlWnd().Repeat[1]->trigger();
+    p.ctlWnd().close();  // "終了": resident, not ended
+    ASSERT_TRUE(p.residentHidden());
+    EXPECT_EQ(stored("RepeatMode"), QStringLiteral("1"));
+
+    // Edited while the program was hidden: both are read again on its return.
+    store("MTimer", QStringLiteral("8"));
+    writeArrangement("new.arr", kHeadOfFile + "Added while hidden\n");
+    p.HandOver({});
+    EXPECT_FALSE(p.residentHidden());
+    EXPECT_EQ(p.player().settings().mTimerMs, 8);
+    EXPECT_EQ(p.player().settings().repeatMode, 1);
+    ASSERT_EQ(p.ctlWnd().Arrangements->count(), 1);
+    EXPECT_EQ(p.ctlWnd().Arrangements->caption(1), "Added while hidden");
+    EXPECT_EQ(p.effectPage().trackNum()->count(), 16);
 }
 
 TEST(UserSettingsStore, RoundTripKeepsEveryField) {
