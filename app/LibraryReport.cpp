@@ -19,10 +19,10 @@ struct ReportedPlugin {
 };
 
 const ReportedPlugin kPlugins[kReportedPlugins] = {
-    {"LHA圧縮ファイル操作", kUnlhaPlugin, "(Velmora plugin; reading with libarchive, writing our own)"},
-    {"ZIP圧縮ファイル操作", kUnzipPlugin, "(Velmora plugin on libarchive)"},
-    {"レコンポーザファイル変換", kRcpcvPlugin, "(Velmora plugin, Recomposer converter of our own)"},
-    {"SherryWRDファイル操作", kDswrdPlugin, "(Velmora plugin, WRD engine of our own)"},
+    {"LHA圧縮ファイル操作", kUnlhaPlugin, "(Velmora plugin, libarchive)"},
+    {"ZIP圧縮ファイル操作", kUnzipPlugin, "(Velmora plugin, libarchive)"},
+    {"レコンポーザファイル変換", kRcpcvPlugin, "(Velmora plugin)"},
+    {"SherryWRDファイル操作", kDswrdPlugin, "(Velmora plugin)"},
 };
 
 using Hundredths = uint16_t();  // UnlhaGetVersion, UnZipGetVersion

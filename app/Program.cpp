@@ -332,14 +332,29 @@ void Program::LoadSettings() {
     if (deps_.configureSynth) deps_.configureSynth(s.soundFont, s.synthGain);
 }
 
+void Program::rememberPlaces() {
+    // A hidden window has no frame any more, so its frame's place is taken
+    // while it is shown.
+    if (ctlWnd_->isVisible()) {
+        // A minimised or maximised control window keeps the place it returns to.
+        const QRect ctl =
+            ctlWnd_->isMinimized() || ctlWnd_->isMaximized() ? ctlWnd_->normalGeometry() : ctlWnd_->frameGeometry();
+        settings_.ctlTop = PixelsToTwips(ctl.top());
+        settings_.ctlLeft = PixelsToTwips(ctl.left());
+    }
+    if (mainWnd_->isVisible()) {
+        settings_.mainTop = PixelsToTwips(mainWnd_->frameGeometry().top());
+        settings_.mainLeft = PixelsToTwips(mainWnd_->frameGeometry().left());
+    }
+}
+
 void Program::SaveSettings() {
     UserSettings& s = settings_;
-    // A minimised or maximised control window keeps the place it returns to.
-    const QRect ctl = ctlWnd_->isMinimized() || ctlWnd_->isMaximized() ? ctlWnd_->normalGeometry() : ctlWnd_->frameGeometry();
-    s.ctlTop = PixelsToTwips(ctl.top());
-    s.ctlLeft = PixelsToTwips(ctl.left());
-    s.mainTop = PixelsToTwips(mainWnd_->frameGeometry().top());
-    s.mainLeft = PixelsToTwips(mainWnd_->frameGeometry().left());
+    rememberPlaces();
+    if (!s.mainTop) {  // never shown: where it would have gone
+        s.mainTop = s.ctlTop + PixelsToTwips(ctlWnd_->frameGeometry().height());
+        s.mainLeft = s.ctlLeft;
+    }
 
     const EngineSettings e = player_->settings();
     s.mTimer = e.mTimerMs;
@@ -557,6 +572,7 @@ void Program::goResident() {
     ctlWnd_->mPosChgProc->stop();
     player_->Shutdown();
     PumpEvents();
+    rememberPlaces();
     // Every window of the program: the two, and any dialog or list it has open.
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->isVisible()) w->hide();
@@ -644,6 +660,7 @@ void Program::Shutdown() {
     coupling_->setClosing(true);
     ctlWnd_->mPosChgProc->stop();
     player_->Shutdown();
+    rememberPlaces();
     wrdWnd_->hide();
     wrdBinding_->WrdClose();
     mainWnd_->hide();

@@ -195,6 +195,7 @@ private:
     void showWindows();
     void showTray(bool show);
     void openUrl(const QUrl& url);
+    void rememberPlaces();
     void selectArrangement(int32_t arrangeSel);
     void applyDialog(const DialogSettings& d, const FileTypeChecks& checks);
     void applySynth(const std::string& soundFont, double gain);

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -107,6 +108,8 @@ SettingWnd::SettingWnd(FileAssociations& associations, Current current, Apply ap
     connect(Command1, &QPushButton::clicked, this, &SettingWnd::okClick);
     connect(Command2, &QPushButton::clicked, this, &SettingWnd::cancelClick);
     connect(Command3, &QPushButton::clicked, this, &SettingWnd::applyClick);
+    // Escape cancels, as in any dialog.
+    connect(new QShortcut(QKeySequence::Cancel, this), &QShortcut::activated, this, &SettingWnd::cancelClick);
 
     showValues(current_());
     showAssociations();

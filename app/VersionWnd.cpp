@@ -84,7 +84,7 @@ VersionWnd::VersionWnd(const std::string& report, OpenUrl openUrl, QWidget* pare
     Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Text1->setLineWrapMode(QPlainTextEdit::NoWrap);
     Text1->setPlainText(QString::fromStdString(report_).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-    Text1->setMinimumSize(520, 180);
+    Text1->setMinimumSize(600, 180);
     outer->addWidget(Text1);
 
     Command1 = Named(new QPushButton(QStringLiteral("閉じる"), this), "Command1");

@@ -247,10 +247,10 @@ TEST_F(DialogsTest, SynthesizerTabAppliesSoundFontAndGainAtOnce) {
 TEST(LibraryReport, NoPluginGivesSevenLines) {
     const std::string report = LibraryReport({});
     EXPECT_EQ(report,
-              "LHA圧縮ファイル操作  unlha32.so (Velmora plugin; reading with libarchive, writing our own)  Not Installed\r\n"
-              "ZIP圧縮ファイル操作  unzip32.so (Velmora plugin on libarchive)  \r\n\tNot Installed\r\n"
-              "レコンポーザファイル変換  rcpcv.so (Velmora plugin, Recomposer converter of our own)  \r\n\tNot Installed\r\n"
-              "SherryWRDファイル操作  dswrd.so (Velmora plugin, WRD engine of our own)  \r\n\tNot Installed");
+              "LHA圧縮ファイル操作  unlha32.so (Velmora plugin, libarchive)  Not Installed\r\n"
+              "ZIP圧縮ファイル操作  unzip32.so (Velmora plugin, libarchive)  \r\n\tNot Installed\r\n"
+              "レコンポーザファイル変換  rcpcv.so (Velmora plugin)  \r\n\tNot Installed\r\n"
+              "SherryWRDファイル操作  dswrd.so (Velmora plugin)  \r\n\tNot Installed");
 }
 
 TEST(LibraryReport, VersionsAsMajorDotMinor) {
@@ -264,7 +264,7 @@ TEST(LibraryReport, VersionsAsMajorDotMinor) {
     all[3] = PluginVersion{0, 31};
     const std::string report = LibraryReport(all);
     EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 3);
-    EXPECT_NE(report.find("unlha32.so (Velmora plugin; reading with libarchive, writing our own)  Ver1.5\r\n"),
+    EXPECT_NE(report.find("unlha32.so (Velmora plugin, libarchive)  Ver1.5\r\n"),
               std::string::npos);
     EXPECT_NE(report.find("  Ver1.17\r\n"), std::string::npos);
     EXPECT_NE(report.find("  Ver2.10\r\n"), std::string::npos);
@@ -284,12 +284,12 @@ TEST_F(DialogsTest, AboutBoxReportsThePluginsThatAreThereAndIsBuiltAgainAfterIts
     EXPECT_EQ(w->Label2->text(), QStringLiteral("Version ") + QString::fromLatin1(kVelmoraVersion));
     EXPECT_EQ(w->Command1->text(), QStringLiteral("閉じる"));
     const std::string& report = w->report();
-    EXPECT_NE(report.find("unlha32.so (Velmora plugin; reading with libarchive, writing our own)  Ver1.5\r\n"),
+    EXPECT_NE(report.find("unlha32.so (Velmora plugin, libarchive)  Ver1.5\r\n"),
               std::string::npos);
-    EXPECT_NE(report.find("unzip32.so (Velmora plugin on libarchive)  \r\n\tNot Installed\r\n"), std::string::npos);
-    EXPECT_NE(report.find("rcpcv.so (Velmora plugin, Recomposer converter of our own)  \r\n\tNot Installed\r\n"),
+    EXPECT_NE(report.find("unzip32.so (Velmora plugin, libarchive)  \r\n\tNot Installed\r\n"), std::string::npos);
+    EXPECT_NE(report.find("rcpcv.so (Velmora plugin)  \r\n\tNot Installed\r\n"),
               std::string::npos);
-    EXPECT_NE(report.find("dswrd.so (Velmora plugin, WRD engine of our own)  Ver0.31\r\n"), std::string::npos);
+    EXPECT_NE(report.find("dswrd.so (Velmora plugin)  Ver0.31\r\n"), std::string::npos);
     EXPECT_NE(report.find("\r\nQt " + std::string(qVersion())), std::string::npos);
     EXPECT_NE(report.find("\r\nFluidSynth "), std::string::npos);
     EXPECT_NE(report.find("\r\nlibarchive "), std::string::npos);
@@ -307,7 +307,7 @@ TEST_F(DialogsTest, AboutBoxReportsThePluginsThatAreThereAndIsBuiltAgainAfterIts
     w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(p.versionWnd(), nullptr);
-    EXPECT_NE(p.showVersion().report().find("unzip32.so (Velmora plugin on libarchive)  Ver1.17"), std::string::npos);
+    EXPECT_NE(p.showVersion().report().find("unzip32.so (Velmora plugin, libarchive)  Ver1.17"), std::string::npos);
 }
 
 TEST_F(DialogsTest, TheLinksAndF1OpenWithTheDesktop) {
