@@ -304,6 +304,7 @@ void Program::LoadSettings() {
     e.repeatMode = s.repeatMode;
     player_->ApplySettings(e);
     ctlWnd_->SendEvent->setTicks(s.sendBankSelect, s.sendSysEx);
+    wrdBinding_->setShowWrdSetting(s.showWrd);
 
     // The port by its device name; the last device of that name wins, and
     // a name no device has any more selects the mapper.
@@ -416,6 +417,7 @@ void Program::applyDialog(const DialogSettings& d, const FileTypeChecks& checks)
     settings_.mTimer = d.mTimerMs;
     settings_.gTimer = d.gTimerMs;
     settings_.showWrd = d.showWrd;
+    wrdBinding_->setShowWrdSetting(d.showWrd);
     settings_.easyDeltaTime = d.easyDeltaTime;
     FileAssociations& assoc = deps_.associations ? *deps_.associations : noAssociations_;
     assoc.ApplyAssociations(checks, settings_.prevFileTypes);

@@ -23,6 +23,7 @@
 #include "display/MainWnd.h"
 #include "platform/SynthCore.h"
 #include "playback/Player.h"
+#include "wrd/WrdBinding.h"
 
 namespace velmora::test {
 namespace {
@@ -149,6 +150,7 @@ TEST_F(DialogsTest, ApplyWhilePlayingTakesTheNewPeriodsAtOnceAndStaysOpen) {
     EXPECT_EQ(p.mainWnd().DrawInterval->interval(), 32);
     EXPECT_EQ(w.GTimerInt->text(), QStringLiteral("32"));
     EXPECT_FALSE(p.settings().showWrd);
+    EXPECT_FALSE(p.wrdBinding().showWrdSetting());
     EXPECT_EQ(p.player().settings().easyDeltaTime, 0);
 
     // Out of the timers' range: held to 1..1000 ms.

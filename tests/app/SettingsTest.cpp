@@ -22,6 +22,7 @@
 #include "display/MainWnd.h"
 #include "platform/SynthCore.h"
 #include "playback/Player.h"
+#include "wrd/WrdBinding.h"
 
 namespace velmora::test {
 namespace {
@@ -126,6 +127,7 @@ TEST_F(SettingsTest, FirstRunGivesEveryDefaultAndSavesThem) {
     EXPECT_EQ(e.sendSysEXSetting, -1);
     EXPECT_EQ(e.sendBankSelectSetting, -1);
     EXPECT_TRUE(p.settings().showWrd);
+    EXPECT_TRUE(p.wrdBinding().showWrdSetting());
     EXPECT_TRUE(p.ctlWnd().SendEvent->sendBankSelect()->isChecked());
     EXPECT_TRUE(p.ctlWnd().SendEvent->sendSysEx()->isChecked());
     EXPECT_EQ(p.ctlWnd().checkedPort(), -1);
