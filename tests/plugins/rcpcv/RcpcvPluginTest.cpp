@@ -6,7 +6,9 @@
 #include "platform/PluginLibrary.h"
 #include "platform/WorkDir.h"
 #include "playback/RecomposerPlugin.h"
+#include "playlist/ArchiveAccess.h"
 #include "playlist/OpenPaths.h"
+#include "tests/plugins/archiver/ArchiveMaker.h"
 #include "plugins/rcpcv/rcpcv.h"
 #include "song/FileBytes.h"
 #include "song/Recomposer.h"
@@ -244,6 +246,7 @@ protected:
                                                                                      (base_ / "lib").string()});
             PlayerDeps deps{service, clock, timer, messages, view, *fileLoader_};
             deps.recomposer = recomposer_.get();
+            deps.archive = archive_;
             filePlayer_ = std::make_unique<Player>(std::move(deps));
         }
         return *filePlayer_;
@@ -254,6 +257,7 @@ protected:
     fs::path base_;
     std::unique_ptr<SongLoader> fileLoader_;
     std::unique_ptr<PluginRecomposer> recomposer_;
+    ArchiveSource* archive_ = nullptr;
     std::unique_ptr<Player> filePlayer_;
 };
 
@@ -276,6 +280,34 @@ TEST_F(RcpcvPlayRequest, PlaysAConvertedSongAndNamesItsVersion) {
 
     ASSERT_EQ(p.PlayEntry(entry("SCALE.G36")), -1);
     EXPECT_EQ(view.format, "RCM for Windows95");
+}
+
+TEST_F(RcpcvPlayRequest, SongInAnArchiveIsListedExtractedAndConverted) {
+    installPlugin();
+    fs::copy_file(VELMORA_UNZIP_PLUGIN, base_ / "lib" / "unzip32.so");
+    const auto sample = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    WriteFile(dir_ / "pack.zip", MakeZip({{"b.mid", sample(VELMORA_SOURCE_DIR "/tests/fixtures/song/format1.mid"), ""},
+                                          {"A.RCP", sample(kRcpSample), ""},
+                                          {"c.g36", sample(kG36Sample), ""}}));
+    ArchiveAccess archives(messages, PluginFolders{(base_ / "app").string(), (base_ / "lib").string()});
+    const std::vector<PlayListEntry> listed = archives.ListArchiveSongs((dir_ / "pack.zip").string());
+    std::vector<std::string> names;
+    for (const PlayListEntry& e : listed) names.push_back(e.fileName);
+    // Recomposer songs first, then the standard ones, then the 6-byte layout.
+    EXPECT_EQ(names, (std::vector<std::string>{"A.RCP", "b.mid", "c.g36"}));
+
+    archive_ = &archives;
+    Player& p = filePlayer();
+    ASSERT_EQ(listed.size(), 3u);
+    ASSERT_EQ(p.PlayEntry(listed[0]), -1) << ::testing::PrintToString(messages.shown);
+    EXPECT_EQ(view.format, "RCM Ver 2.5F");
+    EXPECT_EQ(p.state().playPath, (base_ / "work" / "A.RCP.mid").string());
+    ASSERT_EQ(p.PlayEntry(listed[2]), -1);
+    EXPECT_EQ(view.format, "RCM for Windows95");
+    filePlayer_.reset();  // before the archives go
 }
 
 TEST_F(RcpcvPlayRequest, RefusesWithoutThePluginAndKeepsTheOldSong) {
