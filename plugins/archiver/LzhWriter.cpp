@@ -2,7 +2,11 @@
 
 #include "plugins/archiver/Lh5Encoder.h"
 
+#include <algorithm>
 #include <array>
+#include <iconv.h>
+#include <optional>
+#include <string>
 
 namespace velmora::archiver {
 
@@ -39,6 +43,24 @@ constexpr size_t kHeaderSizeAt = 0;
 constexpr size_t kHeaderCrcValueAt = 27;  // inside the first extended header, after its type byte
 constexpr uint8_t kExtCrc = 0x00, kExtFileName = 0x01, kExtUnixMode = 0x50;
 
+// The name in CP932, or nothing when some character has no CP932 form.
+std::optional<std::string> ToCp932(const std::string& utf8) {
+    if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return utf8;
+    iconv_t cd = ::iconv_open("CP932", "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+    std::string out(utf8.size() * 2 + 4, '\0');
+    char* in = const_cast<char*>(utf8.data());
+    size_t inLeft = utf8.size();
+    char* to = out.data();
+    size_t outLeft = out.size();
+    const size_t r = ::iconv(cd, &in, &inLeft, &to, &outLeft);
+    ::iconv_close(cd);
+    if (r == static_cast<size_t>(-1) || inLeft != 0) return std::nullopt;
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+
 }  // namespace
 
 uint16_t LzhCrc16(std::span<const uint8_t> bytes, uint16_t crc) {
@@ -47,7 +69,9 @@ uint16_t LzhCrc16(std::span<const uint8_t> bytes, uint16_t crc) {
     return crc;
 }
 
-std::vector<uint8_t> WriteLzhMember(const LzhInput& input) {
+namespace {
+
+std::vector<uint8_t> WriteMember(const LzhInput& input, const std::string& name) {
     std::vector<uint8_t> packed = Lh5Compress(input.data);
     const bool stored = input.data.empty() || packed.size() >= input.data.size();
     const std::span<const uint8_t> body = stored ? std::span<const uint8_t>(input.data) : std::span<const uint8_t>(packed);
@@ -68,9 +92,9 @@ std::vector<uint8_t> WriteLzhMember(const LzhInput& input) {
     Put16(h, 1 + 2 + 2);
     h.push_back(kExtCrc);
     Put16(h, 0);  // header CRC, computed over the finished header
-    Put16(h, static_cast<uint32_t>(1 + input.name.size() + 2));
+    Put16(h, static_cast<uint32_t>(1 + name.size() + 2));
     h.push_back(kExtFileName);
-    h.insert(h.end(), input.name.begin(), input.name.end());
+    h.insert(h.end(), name.begin(), name.end());
     Put16(h, 1 + 2 + 2);
     h.push_back(kExtUnixMode);
     Put16(h, input.mode);
@@ -84,10 +108,28 @@ std::vector<uint8_t> WriteLzhMember(const LzhInput& input) {
     return h;
 }
 
+}  // namespace
+
+std::vector<uint8_t> WriteLzhMember(const LzhInput& input) {
+    return WriteMember(input, ToCp932(input.name).value_or(input.name));
+}
+
 std::vector<uint8_t> WriteLzhArchive(std::span<const LzhInput> inputs) {
-    std::vector<uint8_t> out;
+    // LZH archives hold their names in the code page of the system that made
+    // them, Shift-JIS for the songs this player is for, and readers there
+    // show UTF-8 as garbage. The names go in as CP932 when every one has a
+    // CP932 form, otherwise all as UTF-8: one archive never mixes the two,
+    // so a reader can take all its names one way.
+    std::vector<std::string> names;
+    bool cp932 = true;
     for (const LzhInput& input : inputs) {
-        std::vector<uint8_t> member = WriteLzhMember(input);
+        std::optional<std::string> converted = ToCp932(input.name);
+        cp932 = cp932 && converted.has_value();
+        names.push_back(converted.value_or(input.name));
+    }
+    std::vector<uint8_t> out;
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        std::vector<uint8_t> member = WriteMember(inputs[i], cp932 ? names[i] : inputs[i].name);
         out.insert(out.end(), member.begin(), member.end());
     }
     out.push_back(0);

@@ -12,7 +12,7 @@
 namespace velmora::archiver {
 
 struct LzhInput {
-    std::string name;           // stored name, UTF-8, one plain file name
+    std::string name;           // one plain file name, UTF-8 (stored as CP932 where it can be)
     std::vector<uint8_t> data;  // the member's bytes
     uint32_t mtime = 0;         // modification time, seconds since 1970 (UTC)
     uint16_t mode = 0100644;    // Unix mode stored for readers that use it
@@ -21,10 +21,12 @@ struct LzhInput {
 // CRC-16 as LZH uses it (polynomial 0x8005 reflected, start 0).
 uint16_t LzhCrc16(std::span<const uint8_t> bytes, uint16_t crc = 0);
 
-// One member: header and compressed data.
+// One member: header and compressed data; the name in CP932 when it has a
+// CP932 form.
 std::vector<uint8_t> WriteLzhMember(const LzhInput& input);
 
-// A whole archive: the members in the given order and the end mark.
+// A whole archive: the members in the given order and the end mark. The
+// names are all CP932 when each has a CP932 form, otherwise all UTF-8.
 std::vector<uint8_t> WriteLzhArchive(std::span<const LzhInput> inputs);
 
 }  // namespace velmora::archiver

@@ -105,6 +105,25 @@ TEST(LzhWriter, HeaderSizeNeverLooksLikeTheEndMark) {
     }
 }
 
+TEST(LzhWriter, NamesGoInAsShiftJisWhereTheyCanAndAlwaysReadBack) {
+    struct Case { std::vector<std::string> names; bool shiftJis; };
+    const Case cases[] = {
+        {{"曲.mid", "b.mid"}, true},
+        {{"曲.mid", "한.mid"}, false},  // Hangul has no CP932 form: the whole archive stays UTF-8
+        {{"plain.mid"}, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<LzhInput> inputs;
+        for (const std::string& n : c.names) inputs.push_back({n, Bytes("data of " + n), 0});
+        const std::vector<uint8_t> archive = WriteLzhArchive(inputs);
+        const std::vector<uint8_t> cp932 = Bytes("\x8B\xC8.mid");
+        EXPECT_EQ(std::search(archive.begin(), archive.end(), cp932.begin(), cp932.end()) != archive.end(), c.shiftJis);
+        const auto back = ReadBack(archive, ArchiveFormat::Lzh);
+        ASSERT_EQ(back.size(), c.names.size()) << c.names[0] << " " << c.names.back();
+        for (const std::string& n : c.names) EXPECT_EQ(back.count(n), 1u) << n;
+    }
+}
+
 bool Have(const char* program) {
     return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
 }
