@@ -76,6 +76,7 @@ public:
     void reset() override {
         if (queue_.push(MidiMessageKind::Reset, {})) wake();
     }
+    uint64_t dropped() const override { return queue_.dropped() + undelivered_.load(std::memory_order_relaxed); }
 
 private:
     void wake() {
@@ -116,7 +117,10 @@ private:
     }
 
     void deliver(MidiMessageKind kind, std::span<const uint8_t> b) {
-        if (lost_) return;
+        if (lost_) {
+            undelivered_.fetch_add(1, std::memory_order_relaxed);
+            return;
+        }
         if (kind == MidiMessageKind::Reset) {
             // Pedals up and all notes off on every channel.
             for (uint8_t c = 0; c < 16; ++c) {
@@ -138,6 +142,7 @@ private:
         snd_seq_ev_set_dest(&ev, dest_.client, dest_.port);
         snd_seq_ev_set_direct(&ev);
         const int err = writeEvent(ev);
+        if (err < 0) undelivered_.fetch_add(1, std::memory_order_relaxed);
         if (err < 0 && IsGoneError(err)) markLost();
         if (kind == MidiMessageKind::Long && !lost_) notices_.raise(PortNotice::LongDone);
     }
@@ -181,6 +186,7 @@ private:
     std::thread writer_;
     std::atomic<bool> stop_{false};
     bool lost_ = false;  // writer thread only
+    std::atomic<uint64_t> undelivered_{0};
 };
 
 }  // namespace

@@ -1,7 +1,11 @@
 #include "platform/MidiMessageQueue.h"
 
+#include "platform/ThreadRole.h"
+
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace velmora {
 
@@ -24,6 +28,30 @@ bool MidiMessageQueue::push(MidiMessageKind kind, std::span<const uint8_t> bytes
         dropped_.fetch_add(1, std::memory_order_relaxed);
         return false;
     }
+    if (tryPush(kind, bytes)) return true;
+    if (ThreadMayWait()) {
+        // The consumer empties the ring every few milliseconds; a chase of
+        // thousands of messages waits for it rather than losing any.
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitLimitMs);
+        for (int spins = 0;; ++spins) {
+            if (spins < 64)
+                std::this_thread::yield();
+            else
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            if (tryPush(kind, bytes)) return true;
+            if ((spins & 63) == 63 && std::chrono::steady_clock::now() >= limit) break;
+        }
+    }
+    dropped_.fetch_add(1, std::memory_order_relaxed);
+    return false;
+}
+
+bool MidiMessageQueue::empty() const {
+    return dequeue_.load(std::memory_order_acquire) == enqueue_.load(std::memory_order_acquire);
+}
+
+bool MidiMessageQueue::tryPush(MidiMessageKind kind, std::span<const uint8_t> bytes) {
+    if (bytes.size() > maxMessageBytes()) return false;
     const uint64_t count = std::max<uint64_t>(1, (bytes.size() + kSlotBytes - 1) / kSlotBytes);
 
     // Reserve positions pos .. pos+count-1. The consumer frees slots in
@@ -36,7 +64,6 @@ bool MidiMessageQueue::push(MidiMessageKind kind, std::span<const uint8_t> bytes
         if (diff == 0) {
             if (enqueue_.compare_exchange_weak(pos, pos + count, std::memory_order_relaxed)) break;
         } else if (diff < 0) {
-            dropped_.fetch_add(1, std::memory_order_relaxed);
             return false;
         } else {
             pos = enqueue_.load(std::memory_order_relaxed);
@@ -60,8 +87,9 @@ bool MidiMessageQueue::push(MidiMessageKind kind, std::span<const uint8_t> bytes
 }
 
 bool MidiMessageQueue::front(MidiMessageKind& kind, std::span<const uint8_t>& bytes) {
-    const Slot& first = slots_[dequeue_ & mask_];
-    if (first.seq.load(std::memory_order_acquire) != dequeue_ + 1) return false;
+    const uint64_t dequeue = dequeue_.load(std::memory_order_relaxed);
+    const Slot& first = slots_[dequeue & mask_];
+    if (first.seq.load(std::memory_order_acquire) != dequeue + 1) return false;
     kind = first.kind;
     if (first.slotCount == 1) {
         bytes = {first.data, first.length};
@@ -70,7 +98,7 @@ bool MidiMessageQueue::front(MidiMessageKind& kind, std::span<const uint8_t>& by
     size_t copied = 0;
     for (uint64_t j = 0; j < first.slotCount; ++j) {
         const size_t n = std::min<size_t>(kSlotBytes, first.length - copied);
-        std::memcpy(scratch_.get() + copied, slots_[(dequeue_ + j) & mask_].data, n);
+        std::memcpy(scratch_.get() + copied, slots_[(dequeue + j) & mask_].data, n);
         copied += n;
     }
     bytes = {scratch_.get(), first.length};
@@ -78,10 +106,11 @@ bool MidiMessageQueue::front(MidiMessageKind& kind, std::span<const uint8_t>& by
 }
 
 void MidiMessageQueue::popFront() {
-    const uint64_t count = slots_[dequeue_ & mask_].slotCount;
+    const uint64_t dequeue = dequeue_.load(std::memory_order_relaxed);
+    const uint64_t count = slots_[dequeue & mask_].slotCount;
     const uint64_t ring = mask_ + 1;
-    for (uint64_t j = 0; j < count; ++j) slots_[(dequeue_ + j) & mask_].seq.store(dequeue_ + j + ring, std::memory_order_release);
-    dequeue_ += count;
+    for (uint64_t j = 0; j < count; ++j) slots_[(dequeue + j) & mask_].seq.store(dequeue + j + ring, std::memory_order_release);
+    dequeue_.store(dequeue + count, std::memory_order_release);
 }
 
 }  // namespace velmora

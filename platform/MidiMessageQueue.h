@@ -8,8 +8,9 @@
 // per 48 bytes; a producer reserves all its slots with one compare-and-swap,
 // so a long message is contiguous and messages are taken out in the order
 // their slots were reserved (each producer's own messages in send order).
-// When the ring has no room the message is dropped and counted: producers
-// never wait.
+// When the ring has no room, a producer on a thread that may wait (see
+// ThreadRole.h: every thread but the sequencer's) waits until the consumer
+// has made room; on the sequencer thread the message is dropped and counted.
 
 #include <atomic>
 #include <cstddef>
@@ -28,15 +29,25 @@ enum class MidiMessageKind : uint8_t {
 class MidiMessageQueue {
 public:
     static constexpr size_t kSlotBytes = 48;
+    // How long a waiting producer waits for a consumer that does not drain.
+    static constexpr int kWaitLimitMs = 2000;
 
     // slotCount is rounded up to a power of two (at least 2).
     explicit MidiMessageQueue(size_t slotCount = 4096);
     MidiMessageQueue(const MidiMessageQueue&) = delete;
     MidiMessageQueue& operator=(const MidiMessageQueue&) = delete;
 
-    // Any thread: no lock, no allocation. False (and counted in dropped())
-    // when the ring is full or the message is longer than maxMessageBytes().
+    // Any thread: no lock, no allocation. When the ring is full, waits for
+    // room on a thread that may wait (up to waitLimit, for a consumer that
+    // has stopped), else drops. False (and counted in dropped()) when the
+    // message was dropped or is longer than maxMessageBytes().
     bool push(MidiMessageKind kind, std::span<const uint8_t> bytes);
+    // Never waits and never counts: false when there is no room now.
+    bool tryPush(MidiMessageKind kind, std::span<const uint8_t> bytes);
+    // Counts a message the owner gave up on.
+    void countDropped() { dropped_.fetch_add(1, std::memory_order_relaxed); }
+    // Whether the consumer has taken everything pushed so far.
+    bool empty() const;
 
     // Consumer thread only. Calls fn(kind, bytes) for every message ready, in
     // order; the bytes are valid during the call. Returns how many it took.
@@ -63,7 +74,7 @@ private:
     std::unique_ptr<Slot[]> slots_;
     size_t mask_;
     alignas(64) std::atomic<uint64_t> enqueue_{0};
-    alignas(64) uint64_t dequeue_ = 0;  // consumer only
+    alignas(64) std::atomic<uint64_t> dequeue_{0};  // written by the consumer only
     std::unique_ptr<uint8_t[]> scratch_;  // consumer only: a long message made contiguous
     std::atomic<uint64_t> dropped_{0};
 };

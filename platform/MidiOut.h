@@ -39,6 +39,9 @@ public:
     // The service's reset: sustain and sostenuto pedals up, then all notes
     // off, on every channel. Other controllers keep their values.
     virtual void reset() = 0;
+    // Messages this port could not deliver (a full queue on the sequencer
+    // thread, a destination that went away). Any thread.
+    virtual uint64_t dropped() const { return 0; }
 };
 
 struct MidiOutDeviceInfo {
@@ -53,6 +56,8 @@ public:
     // Opens device `port` (-1 = MIDI Mapper). nullptr when it cannot be opened.
     // `notice` receives the open, close and done notices (UI thread).
     virtual std::unique_ptr<MidiOutPort> open(int port, std::function<void(PortNotice)> notice) = 0;
+    // Why the last open() returned nullptr, for the user ("" when unknown).
+    virtual std::string lastError() const { return {}; }
 };
 
 }  // namespace velmora

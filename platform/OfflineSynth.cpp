@@ -18,15 +18,24 @@ std::unique_ptr<OfflineSynth> OfflineSynth::Create(const SynthConfig& config, st
     return std::unique_ptr<OfflineSynth>(new OfflineSynth(std::move(core)));
 }
 
+void OfflineSynth::push(MidiMessageKind kind, std::span<const uint8_t> bytes) {
+    if (queue_.tryPush(kind, bytes)) return;
+    if (std::this_thread::get_id() == renderThread_) {
+        applyQueued();
+        if (queue_.tryPush(kind, bytes)) return;
+    }
+    queue_.push(kind, bytes);
+}
+
 void OfflineSynth::send(uint8_t status, uint8_t data1, uint8_t data2) {
     const uint8_t bytes[3] = {status, data1, data2};
     const int n = ShortMessageLength(status);
-    if (n > 0) queue_.push(MidiMessageKind::Short, {bytes, static_cast<size_t>(n)});
+    if (n > 0) push(MidiMessageKind::Short, {bytes, static_cast<size_t>(n)});
 }
 
-void OfflineSynth::sendLong(std::span<const uint8_t> bytes) { queue_.push(MidiMessageKind::Long, bytes); }
+void OfflineSynth::sendLong(std::span<const uint8_t> bytes) { push(MidiMessageKind::Long, bytes); }
 
-void OfflineSynth::reset() { queue_.push(MidiMessageKind::Reset, {}); }
+void OfflineSynth::reset() { push(MidiMessageKind::Reset, {}); }
 
 void OfflineSynth::applyQueued() {
     queue_.drain([this](MidiMessageKind kind, std::span<const uint8_t> bytes) { core_->apply(kind, bytes); });

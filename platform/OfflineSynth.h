@@ -6,7 +6,10 @@
 // the start of that block.
 //
 // Threads: send(), sendLong() and reset() from any thread (queued, no lock,
-// no allocation); render() on one thread, the one that drives the clock.
+// no allocation); render() on one thread, the one that drives the clock and
+// creates the synthesizer. A send on that thread that finds the queue full
+// applies what is queued at once (nothing has been rendered in between, so
+// the result is the same); other threads wait for room as with any queue.
 
 #include "platform/MidiMessageQueue.h"
 #include "platform/MidiOut.h"
@@ -15,6 +18,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace velmora {
 
@@ -34,14 +38,19 @@ public:
 
     double sampleRate() const { return core_->sampleRate(); }
     BankMode bankMode() const { return core_->bankMode(); }
-    uint64_t dropped() const { return queue_.dropped(); }
+    // The synthesizer itself, on the rendering thread.
+    const SynthCore& core() const { return *core_; }
+    uint64_t dropped() const override { return queue_.dropped(); }
 
 private:
-    explicit OfflineSynth(std::unique_ptr<SynthCore> core) : core_(std::move(core)) {}
+    explicit OfflineSynth(std::unique_ptr<SynthCore> core)
+        : core_(std::move(core)), renderThread_(std::this_thread::get_id()) {}
     void applyQueued();
+    void push(MidiMessageKind kind, std::span<const uint8_t> bytes);
 
     std::unique_ptr<SynthCore> core_;
     MidiMessageQueue queue_;
+    std::thread::id renderThread_;
 };
 
 // Frames of audio between two song times in microseconds, so that steps of

@@ -30,12 +30,20 @@ public:
     PortNoticeRelay& operator=(const PortNoticeRelay&) = delete;
 
     void raise(PortNotice kind) noexcept;
+
+    // UI thread: delivers every notice raised so far on any relay (and those
+    // a closed relay left), without running the event loop, waiting up to
+    // `timeout` for one when none is there yet. What waits for a port's
+    // notice calls this instead of letting window events run, so that no
+    // click or close request is handled in the middle of an open or close.
+    // Returns true when it delivered anything.
+    static bool DeliverRaised(int timeoutMs);
     // Drops the callback: nothing more is delivered, Closed included (for a
     // port that never opened).
     void forget() { notice_ = nullptr; }
 
 private:
-    void deliverPending();
+    bool deliverPending();
 
     std::function<void(PortNotice)> notice_;
     std::array<std::atomic<uint32_t>, 4> pending_{};  // by PortNotice

@@ -48,7 +48,7 @@ public:
     size_t size() const;
     std::vector<RecordedMessage> messages() const;
     RecordedMessage at(size_t index) const;  // index < size()
-    uint64_t dropped() const { return dropped_.load(std::memory_order_relaxed); }
+    uint64_t dropped() const override { return dropped_.load(std::memory_order_relaxed); }
     // Forgets everything; not while messages are being sent.
     void clear();
 

@@ -113,7 +113,20 @@ SynthCore::~SynthCore() {
     if (settings_) delete_fluid_settings(settings_);
 }
 
+int SynthCore::controller(int channel, int number) const {
+    int value = -1;
+    fluid_synth_get_cc(synth_, channel, number, &value);
+    return value;
+}
+
+int SynthCore::program(int channel) const {
+    int font = 0, bank = 0, preset = -1;
+    fluid_synth_get_program(synth_, channel, &font, &bank, &preset);
+    return preset;
+}
+
 void SynthCore::apply(MidiMessageKind kind, std::span<const uint8_t> bytes) {
+    applied_.fetch_add(1, std::memory_order_relaxed);
     switch (kind) {
     case MidiMessageKind::Short:
         applyShort(bytes);

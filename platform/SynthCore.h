@@ -31,7 +31,12 @@ struct SynthConfig {
     // write a file into the working folder), nor JACK (it may start a server).
     std::vector<std::string> audioDrivers{"pipewire", "pulseaudio", "alsa", "sdl2"};
     double sampleRate = 44100.0;
-    double gain = 0.3;
+    // The synthesizer's output gain (the setting SynthGain); FluidSynth's own default.
+    double gain = 0.2;
+    // No audio driver starts: open a port that renders into nothing at the
+    // pace of real time instead of failing (tests, tools that only need the
+    // synthesizer's state).
+    bool silentFallback = false;
     // Start loading the SoundFont as soon as the device exists; off, the
     // first open loads it (tools that may never open the synthesizer).
     bool preload = true;
@@ -73,6 +78,11 @@ public:
     const std::string& soundFontPath() const { return soundFontPath_; }
     // Time spent loading the SoundFont, for the figures.
     double loadSeconds() const { return loadSeconds_; }
+    // Messages applied so far (any thread; tests and figures).
+    uint64_t appliedCount() const { return applied_.load(std::memory_order_relaxed); }
+    // The synthesizer's view of a channel (0..15), while no other thread uses it.
+    int controller(int channel, int number) const;
+    int program(int channel) const;
 
 private:
     SynthCore() = default;
@@ -88,6 +98,7 @@ private:
     std::string soundFontPath_;
     double loadSeconds_ = 0;
     std::atomic<BankMode> mode_{BankMode::Gs};
+    std::atomic<uint64_t> applied_{0};
     uint8_t bankMsb_[16] = {};
     uint8_t bankLsb_[16] = {};
     bool drum_[16] = {};

@@ -1,9 +1,9 @@
 #include "platform/SynthDevice.h"
 
-#include "platform/MidiMessageQueue.h"
 #include "platform/ShortMessage.h"
 
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <thread>
 #include <vector>
@@ -18,83 +18,111 @@ namespace {
 // Blocks rendered into nothing when no audio driver starts: 128 frames,
 // about 3 ms at 44.1 kHz, so the queue empties as often as with a driver.
 constexpr int kSilentBlock = 128;
+// How long the synthesizer goes on rendering after its last voice ended, for
+// the reverb and chorus to die away.
+constexpr double kTailSeconds = 3.0;
+// How long a closing port waits for the audio thread to take its reset.
+constexpr auto kCloseWait = std::chrono::seconds(1);
 
 // ALSA prints its own errors on stderr when FluidSynth's ALSA driver finds
 // no sound card; that failure is expected while the drivers are tried.
 void QuietAlsaErrors(const char*, int, const char*, int, const char*, ...) {}
 
-class SynthPort final : public MidiOutPort {
-public:
-    SynthPort(SynthCore& core, PortNoticeRelay& notices, std::atomic<bool>& inUse, const std::atomic<double>& gain)
-        : core_(core), notices_(notices), inUse_(inUse), gain_(gain) {}
+std::string Joined(const std::vector<std::string>& names) {
+    std::string s;
+    for (const std::string& n : names) s += (s.empty() ? "" : ", ") + n;
+    return s;
+}
 
-    ~SynthPort() override {
-        if (driver_) {
-            delete_fluid_audio_driver(driver_);  // joins the audio thread
-        } else if (silent_.joinable()) {
-            stopSilent_.store(true, std::memory_order_release);
-            silent_.join();
+}  // namespace
+
+struct SynthDevice::Output {
+    Output(SynthCore& c, SynthDevice& d)
+        : core(c), device(d), tailFrames(static_cast<uint64_t>(kTailSeconds * c.sampleRate())) {}
+
+    ~Output() {
+        if (driver) {
+            delete_fluid_audio_driver(driver);  // joins the audio thread
+        } else if (silent.joinable()) {
+            stopSilent.store(true, std::memory_order_release);
+            silent.join();
         }
-        // The synthesizer is ours again: finish what was queued, then leave
-        // it clean so that no voice of this port sounds when the next opens.
-        applyQueued();
-        core_.systemReset();
-        inUse_.store(false);
     }
 
-    // Returns the driver that started, or "none".
-    std::string start(const std::vector<std::string>& drivers) {
+    // Returns the driver that started, "none" for the silent renderer, or ""
+    // when nothing could start.
+    std::string start(const std::vector<std::string>& drivers, bool silentFallback) {
         snd_lib_error_set_handler(&QuietAlsaErrors);
         for (const std::string& name : drivers) {
-            if (fluid_settings_setstr(core_.settings(), "audio.driver", name.c_str()) != FLUID_OK) continue;
-            driver_ = new_fluid_audio_driver2(core_.settings(), &SynthPort::Render, this);
-            if (driver_) return name;
+            if (fluid_settings_setstr(core.settings(), "audio.driver", name.c_str()) != FLUID_OK) continue;
+            driver = new_fluid_audio_driver2(core.settings(), &Output::Render, this);
+            if (driver) return name;
         }
-        silent_ = std::thread([this] { RenderSilently(); });
+        if (!silentFallback) return {};
+        silent = std::thread([this] { RenderSilently(); });
         return "none";
     }
 
-    void send(uint8_t status, uint8_t data1, uint8_t data2) override {
-        const uint8_t bytes[3] = {status, data1, data2};
-        const int n = ShortMessageLength(status);
-        if (n > 0) queue_.push(MidiMessageKind::Short, {bytes, static_cast<size_t>(n)});
-    }
-    void sendLong(std::span<const uint8_t> bytes) override { queue_.push(MidiMessageKind::Long, bytes); }
-    void reset() override { queue_.push(MidiMessageKind::Reset, {}); }
-
-private:
-    // Audio thread.
-    void applyQueued() {
-        // A new gain is taken between two blocks, by the only thread that
-        // touches the synthesizer while the port is open.
-        if (const double g = gain_.load(std::memory_order_relaxed); g != appliedGain_) {
-            fluid_synth_set_gain(core_.synth(), static_cast<float>(g));
-            appliedGain_ = g;
-        }
-        queue_.drain([this](MidiMessageKind kind, std::span<const uint8_t> bytes) {
-            core_.apply(kind, bytes);
-            if (kind == MidiMessageKind::Long) notices_.raise(PortNotice::LongDone);
+    // Audio thread, before each block: applies what was queued and a reset a
+    // closing port asked for. Returns whether the block must be rendered.
+    bool prepareBlock(int frames) {
+        const uint64_t reset = resetRequested.load(std::memory_order_acquire);
+        const size_t taken = queue.drain([this](MidiMessageKind kind, std::span<const uint8_t> bytes) {
+            core.apply(kind, bytes);
+            if (kind == MidiMessageKind::Long) {
+                if (PortNoticeRelay* n = notices.load(std::memory_order_acquire)) n->raise(PortNotice::LongDone);
+            }
         });
+        // A new gain is taken between two blocks, by the only thread that
+        // touches the synthesizer while the driver runs.
+        if (const float g = pendingGain.exchange(-1.0f, std::memory_order_acq_rel); g >= 0) {
+            fluid_synth_set_gain(core.synth(), g);
+        }
+        if (reset != resetDone.load(std::memory_order_relaxed)) {
+            // The port has gone: leave the synthesizer clean, so that no voice
+            // of it sounds when the next opens.
+            core.systemReset();
+            resetDone.store(reset, std::memory_order_release);
+        }
+        if (taken > 0 || fluid_synth_get_active_voice_count(core.synth()) > 0) {
+            quietFrames = 0;
+            return true;
+        }
+        quietFrames += static_cast<uint64_t>(frames);
+        return quietFrames <= tailFrames;
     }
 
-    // FluidSynth's audio thread, once per block; the buffers come zeroed.
+    // FluidSynth's audio thread, once per block.
     static int Render(void* data, int len, int nfx, float* fx[], int nout, float* out[]) {
-        auto* self = static_cast<SynthPort*>(data);
-        self->applyQueued();
+        auto* self = static_cast<Output*>(data);
+        if (!self->prepareBlock(len)) {
+            // Nothing sounds: silence, without the cost of rendering it.
+            for (int i = 0; i < nout; ++i)
+                if (out[i]) std::memset(out[i], 0, sizeof(float) * static_cast<size_t>(len));
+            for (int i = 0; i < nfx && fx; ++i)
+                if (fx[i]) std::memset(fx[i], 0, sizeof(float) * static_cast<size_t>(len));
+            self->device.idle_.fetch_add(1, std::memory_order_relaxed);
+            return FLUID_OK;
+        }
+        self->device.rendered_.fetch_add(1, std::memory_order_relaxed);
         // A driver without effect buffers gets reverb and chorus mixed into
         // the output.
-        if (nfx == 0 || fx == nullptr) return fluid_synth_process(self->core_.synth(), len, nout, out, nout, out);
-        return fluid_synth_process(self->core_.synth(), len, nfx, fx, nout, out);
+        if (nfx == 0 || fx == nullptr) return fluid_synth_process(self->core.synth(), len, nout, out, nout, out);
+        return fluid_synth_process(self->core.synth(), len, nfx, fx, nout, out);
     }
 
     void RenderSilently() {
         std::vector<float> left(kSilentBlock), right(kSilentBlock);
-        const auto blockNanos = static_cast<int64_t>(kSilentBlock * 1e9 / core_.sampleRate());
+        const auto blockNanos = static_cast<int64_t>(kSilentBlock * 1e9 / core.sampleRate());
         timespec next{};
         clock_gettime(CLOCK_MONOTONIC, &next);
-        while (!stopSilent_.load(std::memory_order_acquire)) {
-            applyQueued();
-            fluid_synth_write_float(core_.synth(), kSilentBlock, left.data(), 0, 1, right.data(), 0, 1);
+        while (!stopSilent.load(std::memory_order_acquire)) {
+            if (prepareBlock(kSilentBlock)) {
+                fluid_synth_write_float(core.synth(), kSilentBlock, left.data(), 0, 1, right.data(), 0, 1);
+                device.rendered_.fetch_add(1, std::memory_order_relaxed);
+            } else {
+                device.idle_.fetch_add(1, std::memory_order_relaxed);
+            }
             const int64_t ns = next.tv_nsec + blockNanos;
             next.tv_sec += ns / 1'000'000'000;
             next.tv_nsec = ns % 1'000'000'000;
@@ -102,20 +130,60 @@ private:
         }
     }
 
-    SynthCore& core_;
-    PortNoticeRelay& notices_;
+    // UI thread, when a port closes: its notices are no longer raised, and
+    // the synthesizer is reset once what it sent has been applied.
+    void closePort() {
+        notices.store(nullptr, std::memory_order_release);
+        const uint64_t want = resetRequested.fetch_add(1, std::memory_order_acq_rel) + 1;
+        const auto bound = std::chrono::steady_clock::now() + kCloseWait;
+        while (resetDone.load(std::memory_order_acquire) != want && std::chrono::steady_clock::now() < bound)
+            std::this_thread::yield();
+    }
+
+    SynthCore& core;
+    SynthDevice& device;
+    MidiMessageQueue queue;
+    fluid_audio_driver_t* driver = nullptr;
+    std::thread silent;
+    std::atomic<bool> stopSilent{false};
+    std::atomic<PortNoticeRelay*> notices{nullptr};
+    std::atomic<uint64_t> resetRequested{0};
+    std::atomic<uint64_t> resetDone{0};
+    std::atomic<float> pendingGain{-1.0f};
+    const uint64_t tailFrames;
+    uint64_t quietFrames = 0;  // audio thread only
+};
+
+namespace {
+
+class SynthPort final : public MidiOutPort {
+public:
+    SynthPort(SynthDevice::Output& output, std::atomic<bool>& inUse)
+        : output_(output), inUse_(inUse), droppedAtOpen_(output.queue.dropped()) {}
+
+    ~SynthPort() override {
+        output_.closePort();
+        inUse_.store(false);
+    }
+
+    void send(uint8_t status, uint8_t data1, uint8_t data2) override {
+        const uint8_t bytes[3] = {status, data1, data2};
+        const int n = ShortMessageLength(status);
+        if (n > 0) output_.queue.push(MidiMessageKind::Short, {bytes, static_cast<size_t>(n)});
+    }
+    void sendLong(std::span<const uint8_t> bytes) override { output_.queue.push(MidiMessageKind::Long, bytes); }
+    void reset() override { output_.queue.push(MidiMessageKind::Reset, {}); }
+    uint64_t dropped() const override { return output_.queue.dropped() - droppedAtOpen_; }
+
+private:
+    SynthDevice::Output& output_;
     std::atomic<bool>& inUse_;
-    const std::atomic<double>& gain_;
-    double appliedGain_ = -1;  // none yet: the first block applies the device's
-    MidiMessageQueue queue_;
-    fluid_audio_driver_t* driver_ = nullptr;
-    std::thread silent_;
-    std::atomic<bool> stopSilent_{false};
+    const uint64_t droppedAtOpen_;
 };
 
 }  // namespace
 
-SynthDevice::SynthDevice(SynthConfig config) : config_(std::move(config)), gain_(config_.gain) {
+SynthDevice::SynthDevice(SynthConfig config) : config_(std::move(config)) {
     startLoading(config_.preload ? std::launch::async : std::launch::deferred);
 }
 
@@ -130,23 +198,30 @@ void SynthDevice::startLoading(std::launch policy) {
 }
 
 SynthDevice::~SynthDevice() {
+    stopOutput();
     // A load that never started (no preload, never opened) stays undone;
     // one running in the background is waited for, since it uses this object.
     if (loading_.valid() && config_.preload) loading_.wait();
 }
 
+void SynthDevice::stopOutput() { output_.reset(); }
+
 SynthCore* SynthDevice::core() {
     if (loading_.valid()) {
         const auto started = std::chrono::steady_clock::now();
         core_ = loading_.get();
-        firstOpenWait_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        if (firstOpenWait_ < 0)
+            firstOpenWait_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     }
     return core_.get();
 }
 
 void SynthDevice::setGain(double gain) {
     config_.gain = gain;
-    gain_.store(gain, std::memory_order_relaxed);
+    if (output_)
+        output_->pendingGain.store(static_cast<float>(gain), std::memory_order_release);
+    else if (core_)
+        fluid_synth_set_gain(core_->synth(), static_cast<float>(gain));  // no audio thread yet
 }
 
 bool SynthDevice::setSoundFont(const std::string& soundFont) {
@@ -159,8 +234,9 @@ bool SynthDevice::setSoundFont(const std::string& soundFont) {
 std::unique_ptr<MidiOutPort> SynthDevice::open(PortNoticeRelay& notices) {
     error_.clear();
     if (reloadPending_ && !inUse_.load()) {
-        // The old synthesizer goes once no port uses it; the new SoundFont
+        // The old synthesizer goes with its audio driver; the new SoundFont
         // loads here, on the opening thread.
+        stopOutput();
         core();
         core_.reset();
         loadError_.clear();
@@ -176,9 +252,20 @@ std::unique_ptr<MidiOutPort> SynthDevice::open(PortNoticeRelay& notices) {
         error_ = "the synthesizer is already open";
         return nullptr;
     }
-    auto port = std::make_unique<SynthPort>(*synth, notices, inUse_, gain_);
-    audioDriver_ = port->start(config_.audioDrivers);
-    return port;
+    if (!output_) {
+        // A gain set while the SoundFont was loading reaches it here.
+        fluid_synth_set_gain(synth->synth(), static_cast<float>(config_.gain));
+        auto output = std::make_unique<Output>(*synth, *this);
+        audioDriver_ = output->start(config_.audioDrivers, config_.silentFallback);
+        if (audioDriver_.empty()) {
+            error_ = "no audio output: none of the audio drivers could start (" + Joined(config_.audioDrivers) + ")";
+            inUse_.store(false);
+            return nullptr;
+        }
+        output_ = std::move(output);
+    }
+    output_->notices.store(&notices, std::memory_order_release);
+    return std::make_unique<SynthPort>(*output_, inUse_);
 }
 
 }  // namespace velmora

@@ -21,6 +21,7 @@ public:
     void send(uint8_t status, uint8_t data1, uint8_t data2) override { port_->send(status, data1, data2); }
     void sendLong(std::span<const uint8_t> bytes) override { port_->sendLong(bytes); }
     void reset() override { port_->reset(); }
+    uint64_t dropped() const override { return port_->dropped(); }
 
 private:
     std::unique_ptr<PortNoticeRelay> relay_;

@@ -42,7 +42,7 @@ public:
     void addDevice(std::shared_ptr<MidiOutDevice> device);
     SynthDevice& synth() { return *synth_; }
     // Why the last open() returned nullptr.
-    const std::string& lastError() const { return lastError_; }
+    std::string lastError() const override { return lastError_; }
 
 private:
     std::vector<std::shared_ptr<MidiOutDevice>> currentDevices() const;

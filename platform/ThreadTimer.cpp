@@ -1,5 +1,7 @@
 #include "platform/ThreadTimer.h"
 
+#include "platform/ThreadRole.h"
+
 #include <atomic>
 #include <ctime>
 #include <system_error>
@@ -66,6 +68,8 @@ thread_local const ThreadTimer::Loop* tCurrentLoop = nullptr;
 
 void RunLoop(ThreadTimer::Loop& loop, ThreadTimer::Options options) {
     tCurrentLoop = &loop;
+    // The tick never waits for an output's queue: what finds it full is dropped.
+    MarkThreadNeverWaits();
     // start() is a few instructions from publishing; wait for it with normal
     // priority still, so that a real-time spin can never hold off the thread
     // that is to publish.

@@ -36,7 +36,12 @@ bool Player::prepareOutput() {
         return true;
     }
     if (OpenPort(midiOutPort_) != 0) {
-        deps_.messages.showError(std::string(msg::kNoDevice));
+        // The cause (the SoundFont, the audio driver) goes with the message;
+        // the old song is stopped and gone with the port, so the captions
+        // ("Loading ....") go back to the no-song state.
+        const std::string cause = deps_.midiOut.lastError();
+        deps_.messages.showError(cause.empty() ? std::string(msg::kNoDevice) : std::string(msg::kNoDevice) + "\n" + cause);
+        ClearSong();
         return false;
     }
     return true;
@@ -44,6 +49,7 @@ bool Player::prepareOutput() {
 
 int16_t Player::installSong(std::unique_ptr<Song> song, std::string formatText, std::string playPath,
                             std::string fileName, std::string sourcePath, std::string documentPath) {
+    shutDown_ = false;  // a song plays again (a resident program's next request)
     Store(live_.soloPart, -1);
     // Mutes do not survive a change of song.
     for (int c = 1; c <= kChannels; ++c) Store(channels_.partEnabled[c], int16_t{-1});

@@ -58,6 +58,7 @@ bool Player::OpenSmfProcPending() const {
 }
 
 void Player::Shutdown() {
+    shutDown_ = true;
     stopTimer();
     if (out_.load(std::memory_order_acquire) != nullptr) {
         ResetOutput();

@@ -104,12 +104,15 @@ public:
     void ClosePort();
     void ResetOutput();
     void SendGmReset();
-    // Waits (letting pending messages run) for kind 1 open, 2 close, else the
-    // long-message done notice; false when the time limit passed first.
+    // Waits for kind 1 open, 2 close, else the long-message done notice,
+    // delivering the ports' notices meanwhile but no other window event;
+    // false when the time limit passed first.
     bool WaitPortNotice(int kind);
     void ChangePort(int32_t port);
     // The device went away while open (its messages are lost from then on).
     bool PortLost() const;
+    // Messages the ports opened so far could not deliver (UI thread).
+    uint64_t DroppedMessages() const;
     // The port menu clicks: nothing when the port is already the chosen one.
     void SelectPort(int32_t port);
 
@@ -156,8 +159,10 @@ public:
     bool OpenSmfProcPending() const;
 
     // Stops everything and silences the port; the terminal player's Ctrl+C
-    // and the program's exit.
+    // and the program's exit. An operation that let window events run
+    // checks ShutDown() afterwards and goes no further.
     void Shutdown();
+    bool ShutDown() const { return shutDown_; }
 
     // A song built in memory, for tests and tools that do not read a file
     // (UI thread, timer stopped); playback starts as after a play request.
@@ -198,6 +203,8 @@ private:
     int32_t midiOutPort_ = -1;
     Flag16 portOpen_{0};
     std::shared_ptr<PortNoticeFlags> notices_;
+    uint64_t droppedOnClosedPorts_ = 0;
+    bool shutDown_ = false;
 
     // Sequencer thread (UI thread while the timer is stopped): the song time
     // of the last tick, to see the clock's wrap.

@@ -3,7 +3,10 @@
 
 #include "playback/Player.h"
 
+#include "platform/PortNoticeRelay.h"
 #include "playback/OutputFilters.h"
+
+#include <algorithm>
 
 #include <array>
 #include <thread>
@@ -94,12 +97,16 @@ void Player::ResetOutput() {
 bool Player::WaitPortNotice(int kind) {
     const PortNotice k = kind == 1 ? PortNotice::Opened : kind == 2 ? PortNotice::Closed : PortNotice::LongDone;
     const auto deadline = std::chrono::steady_clock::now() + deps_.noticeLimit;
-    // A device that never answers must not hang the program.
+    // Only the ports' notices are delivered while waiting, never other window
+    // events: a click or a close request handled in the middle of an open or
+    // close would run the transport on a half-changed port. They wait in the
+    // event loop until the operation is over. A device that never answers
+    // must not hang the program.
     while (Load((*notices_)[k]) != -1) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        if (deps_.pumpEvents)
-            deps_.pumpEvents();
-        else
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) return false;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
+        if (!PortNoticeRelay::DeliverRaised(static_cast<int>(std::min<int64_t>(left, 10))))
             std::this_thread::yield();
     }
     return true;
@@ -144,12 +151,15 @@ void Player::ClosePort() {
     SendGmReset();
     Store((*notices_)[PortNotice::Closed], int16_t{0});
     out_.store(nullptr, std::memory_order_release);
+    droppedOnClosedPorts_ += port_->dropped();
     port_.reset();  // closing the device sends its close notice
     WaitPortNotice(2);
     Store(portOpen_, int16_t{0});
 }
 
 bool Player::PortLost() const { return Load((*notices_)[PortNotice::Lost]) == -1; }
+
+uint64_t Player::DroppedMessages() const { return droppedOnClosedPorts_ + (port_ ? port_->dropped() : 0); }
 
 void Player::ChangePort(int32_t port) {
     deps_.view.setBusyPointer(true);
@@ -173,6 +183,7 @@ void Player::ChangePort(int32_t port) {
 void Player::SelectPort(int32_t port) {
     if (port == midiOutPort_) return;
     if (deps_.pumpEvents) deps_.pumpEvents();
+    if (shutDown_) return;  // a close request ran meanwhile
     deps_.view.checkPort(port);
     ChangePort(port);
     midiOutPort_ = port;

@@ -227,6 +227,7 @@ class RecordFile {
 public:
     bool open(const std::string& path) {
         file_ = std::fopen(path.c_str(), "w");
+        mainThread_ = std::this_thread::get_id();
         return file_ != nullptr;
     }
     ~RecordFile() {
@@ -248,7 +249,17 @@ public:
         const size_t n = std::min(bytes.size(), buf.size() - 8);
         std::memcpy(buf.data(), &songMicros, 8);
         std::memcpy(buf.data() + 8, bytes.data(), n);
-        queue_.push(kind, std::span<const uint8_t>(buf.data(), n + 8));
+        const std::span<const uint8_t> entry(buf.data(), n + 8);
+        if (queue_.tryPush(kind, entry)) return;
+        // Full: the main thread (a chase, the --wav rendering) writes out
+        // what is queued and goes on, so the file is complete however long
+        // the song; the sequencer thread never waits, and what it cannot
+        // queue is counted.
+        if (std::this_thread::get_id() == mainThread_) {
+            drain();
+            if (queue_.tryPush(kind, entry)) return;
+        }
+        queue_.countDropped();
     }
     // Main thread.
     void drain() {
@@ -269,6 +280,7 @@ private:
     const Player* player_ = nullptr;
     const Clock* clock_ = nullptr;
     MidiMessageQueue queue_{1 << 18};
+    std::thread::id mainThread_;
 };
 
 // A port that records what passes through it on its way to another.
@@ -298,6 +310,7 @@ public:
         if (record_) record_->push(MidiMessageKind::Reset, {});
         target_->reset();
     }
+    uint64_t dropped() const override { return target_ == owned_.get() ? target_->dropped() : 0; }
 
 private:
     std::unique_ptr<MidiOutPort> owned_;
@@ -330,10 +343,7 @@ public:
         notice(PortNotice::Opened);
         return std::make_unique<RecordingPort>(std::move(inner), target, record_, std::move(notice));
     }
-    const std::string& lastError() const {
-        static const std::string none;
-        return system_ ? system_->lastError() : none;
-    }
+    std::string lastError() const override { return system_ ? system_->lastError() : std::string(); }
 
 private:
     SystemMidiOut* system_;
@@ -419,6 +429,17 @@ int32_t PortNumber(const std::string& wanted, SystemMidiOut& system) {
     for (size_t i = 0; i < list.size(); ++i)
         if (list[i].name == wanted) return static_cast<int32_t>(i);
     Fail("no such port: " + wanted + " (see --list-ports)");
+}
+
+// Says on stderr how many messages were lost; true when any were.
+bool ReportDropped(uint64_t port, uint64_t record) {
+    if (port > 0)
+        std::fprintf(stderr, "velmora-play: %llu MIDI messages could not be delivered to the output\n",
+                     static_cast<unsigned long long>(port));
+    if (record > 0)
+        std::fprintf(stderr, "velmora-play: %llu messages are missing from the record file\n",
+                     static_cast<unsigned long long>(record));
+    return port > 0 || record > 0;
 }
 
 // Plays the files in real time. Returns the exit status.
@@ -520,6 +541,7 @@ int PlayLive(const Options& o, RecordFile& record) {
     player.Shutdown();
     record.drain();
     if (tty && view.progressShown) std::printf("\n");
+    if (ReportDropped(player.DroppedMessages(), record.dropped()) && status == 0) status = 1;
     if (gInterrupted.load()) return SignalStatus();
     return status;
 }
@@ -593,6 +615,8 @@ int RenderWav(const Options& o, RecordFile& record) {
     }
     record.drain();
     if (!wav.finish()) Fail(wav.error());
+    // The offline synthesizer is not a port of the player's: its own count.
+    if (ReportDropped(player.DroppedMessages() + synth->dropped(), record.dropped()) && status == 0) status = 1;
     const double audio = static_cast<double>(wav.framesWritten()) / synth->sampleRate();
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     std::printf("%s: %.1f s of audio in %.2f s (%.0fx real time)\n", o.wavPath.c_str(), audio, took,

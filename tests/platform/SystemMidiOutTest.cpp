@@ -2,6 +2,7 @@
 #include "platform/ManualClock.h"
 #include "platform/RecordingMidiOut.h"
 #include "platform/SystemMidiOut.h"
+#include "platform/ThreadRole.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -24,6 +25,7 @@ MidiOutConfig WithoutAlsa(std::string soundFont = {}) {
     MidiOutConfig config;
     config.alsa = false;
     config.synth.soundFont = std::move(soundFont);
+    config.synth.silentFallback = true;  // no sound server on a test machine
     return config;
 }
 
@@ -132,6 +134,16 @@ TEST(SystemMidiOut, MidiMapperRoutesToTheBuiltInSynthesizerOnePortAtATime) {
 // No audio driver starts: the port still opens, renders into nothing, and
 // takes messages from two threads at once (the sequencer and the UI thread)
 // while its own thread renders.
+TEST(SystemMidiOut, WithoutAnAudioDriverTheOpenFailsNamingTheDriversTried) {
+    if (!HaveSoundFont()) GTEST_SKIP() << "no General MIDI SoundFont installed";
+    MidiOutConfig config = WithoutAlsa();
+    config.synth.audioDrivers = {"no-such-driver", "nor-this"};
+    config.synth.silentFallback = false;
+    SystemMidiOut service(config);
+    EXPECT_EQ(service.open(-1, [](PortNotice) {}), nullptr);
+    EXPECT_NE(service.lastError().find("no-such-driver, nor-this"), std::string::npos) << service.lastError();
+}
+
 TEST(SystemMidiOut, WithoutAnAudioDriverThePortStillPlaysIntoNothing) {
     if (!HaveSoundFont()) GTEST_SKIP() << "no General MIDI SoundFont installed";
     MidiOutConfig config = WithoutAlsa();
@@ -156,6 +168,29 @@ TEST(SystemMidiOut, WithoutAnAudioDriverThePortStillPlaysIntoNothing) {
     port->sendLong(std::vector<uint8_t>{0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7});
     port.reset();
     EXPECT_EQ(service.synth().core()->bankMode(), BankMode::Gm) << "the last message was applied";
+}
+
+// A chase sends thousands of messages at once from the UI thread: it waits
+// for the audio thread to make room, and every message arrives. The
+// sequencer thread never waits: what finds the queue full is counted.
+TEST(SystemMidiOut, TheUiThreadWaitsForRoomAndTheSequencerThreadDropsAndCounts) {
+    if (!HaveSoundFont()) GTEST_SKIP() << "no General MIDI SoundFont installed";
+    SystemMidiOut service(WithoutAlsa());
+    auto port = service.open(-1, [](PortNotice) {});
+    ASSERT_TRUE(port) << service.lastError();
+    SynthCore* core = service.synth().core();
+    const uint64_t before = core->appliedCount();
+    constexpr int kMessages = 40000;  // ten times the queue
+    for (int i = 0; i < kMessages; ++i) port->send(0xE0 | (i % 16), static_cast<uint8_t>(i % 128), 64);
+    EXPECT_EQ(port->dropped(), 0u);
+    std::thread sequencer([&] {
+        MarkThreadNeverWaits();
+        for (int i = 0; i < kMessages; ++i) port->send(0xB0, 1, static_cast<uint8_t>(i % 128));
+    });
+    sequencer.join();
+    const uint64_t dropped = port->dropped();
+    port.reset();  // the close applies what is still queued
+    EXPECT_EQ(core->appliedCount() - before, uint64_t{2 * kMessages} - dropped);
 }
 
 TEST(SystemMidiOut, WithoutPreloadTheSoundFontLoadsAtTheFirstOpenOnly) {

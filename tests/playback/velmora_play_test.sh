@@ -54,4 +54,15 @@ cp "$out/rep.out" "$out/stdout"; cp "$out/rep.err" "$out/stderr"
 grep -q "bad_status.mid" "$out/rep.err" || fail "no message about the unreadable file"
 [ $rc -eq 129 ] || fail "hang-up exited with $rc"
 [ "$(tail -1 "$out/rep.rec" | cut -d' ' -f2-)" = "F0 7E 7F 09 01 F7" ] || fail "hang-up did not end with the GM reset"
+# A chase larger than the record file's queue (300 000 pitch bends before
+# the start): every message is in the record, and none was lost on the way.
+python3 - "$out/bends.mid" <<'PY'
+import struct, sys
+body = b"\x00\xE0\x00\x40" * 300000 + b"\x8F\x00\x90\x3C\x64" + b"\x00\xFF\x2F\x00"
+with open(sys.argv[1], "wb") as f:
+    f.write(b"MThd" + struct.pack(">IHHH", 6, 0, 1, 480) + b"MTrk" + struct.pack(">I", len(body)) + body)
+PY
+"$play" --wav "$out/bends.wav" --start 1000 --record "$out/bends.rec" "$out/bends.mid" >/dev/null 2>"$out/err" ||
+  fail "chase render exited with $? ($(cat "$out/err"))"
+[ "$(grep -c " E0 00 40$" "$out/bends.rec")" -eq 300000 ] || fail "chase lines: $(grep -c " E0 00 40$" "$out/bends.rec")"
 echo "ok"
