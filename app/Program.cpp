@@ -32,6 +32,7 @@
 #include "display/DocumentPage.h"
 #include "display/MainWnd.h"
 #include "display/WindowCoupling.h"
+#include "display/PanelGeometry.h"
 #include "display/WindowPlacement.h"
 #include "platform/SynthCore.h"
 #include "platform/SystemMidiOut.h"
@@ -520,6 +521,10 @@ void Program::Start(const std::string& songPath) {
         mainWnd_->startDisplayTimers();
         labelTimer_->start();
     }
+    // From now on the windows dock and follow each other by the 20-pixel
+    // rule, and the tab row folds the main window.
+    coupling_->setFoldRowHeight(geometry::kTabHeight);
+    coupling_->enableDocking(coupling_->near());
     if (!songPath.empty()) OpenPaths({AbsolutePath(songPath)});
 }
 

@@ -152,6 +152,7 @@ public:
     EffectPage& effectPage() { return *effectPage_; }
     WrdBinding& wrdBinding() { return *wrdBinding_; }
     WrdWnd& wrdWnd() { return *wrdWnd_; }
+    WindowCoupling& coupling() { return *coupling_; }
 
     // ---- settings and arrangements ----
     // Reads the arrangement files and rebuilds the "アレンジ" menu; with no

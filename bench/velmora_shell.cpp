@@ -216,6 +216,8 @@ int main(int argc, char** argv) {
     Copy first = Start(velmora, {"--record-output"}, true);
     if (first.trace->waitFor("shown", 0) < 0) {
         std::fprintf(stderr, "velmora_shell: the first copy did not come up\n");
+        kill(first.pid, SIGKILL);
+        Wait(first.pid);
         return 1;
     }
     const bool resident = HaveWindowManagerTools();
