@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 
 namespace velmora {
 
@@ -36,19 +37,26 @@ QString SongFilter() {
            QLatin1Char(')');
 }
 
+QString QtFileDialogs::startFolder() const { return lastFolder_.isEmpty() ? QDir::currentPath() : lastFolder_; }
+
 QStringList QtFileDialogs::openSongs(QWidget* owner) {
-    return QFileDialog::getOpenFileNames(owner, QStringLiteral("MIDIファイルを開く"), QDir::currentPath(), SongFilter());
+    const QStringList files =
+        QFileDialog::getOpenFileNames(owner, QStringLiteral("MIDIファイルを開く"), startFolder(), SongFilter());
+    if (!files.isEmpty()) lastFolder_ = QFileInfo(files.front()).absolutePath();
+    return files;
 }
 
 QString QtFileDialogs::chooseFolder(QWidget* owner) {
-    return QFileDialog::getExistingDirectory(owner, QStringLiteral("MIDIファイルがあるフォルダを指定してください"),
-                                             QDir::currentPath(), QFileDialog::ShowDirsOnly);
+    const QString folder = QFileDialog::getExistingDirectory(
+        owner, QStringLiteral("MIDIファイルがあるフォルダを指定してください"), startFolder(), QFileDialog::ShowDirsOnly);
+    if (!folder.isEmpty()) lastFolder_ = folder;
+    return folder;
 }
 
 QString QtFileDialogs::saveList(QWidget* owner, bool offerLzh) {
     const QString mlt = QStringLiteral("リストファイル(*.mlt) (") + Patterns({QStringLiteral("mlt")}) + QLatin1Char(')');
     const QString lzh = QStringLiteral("圧縮ファイル(*.lzh) (") + Patterns({QStringLiteral("lzh")}) + QLatin1Char(')');
-    QFileDialog dialog(owner, QStringLiteral("リストファイルの保存"), QDir::currentPath());
+    QFileDialog dialog(owner, QStringLiteral("リストファイルの保存"), startFolder());
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters(offerLzh ? QStringList{mlt, lzh} : QStringList{mlt});
@@ -58,6 +66,7 @@ QString QtFileDialogs::saveList(QWidget* owner, bool offerLzh) {
         dialog.setDefaultSuffix(f == lzh ? QStringLiteral("lzh") : QStringLiteral("mlt"));
     });
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    lastFolder_ = QFileInfo(dialog.selectedFiles().front()).absolutePath();
     return dialog.selectedFiles().front();
 }
 

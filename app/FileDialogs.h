@@ -24,12 +24,17 @@ public:
     virtual QString saveList(QWidget* owner, bool offerLzh) = 0;
 };
 
-// The desktop's own dialogs.
+// The desktop's own dialogs. Each opens where the last choice was made
+// (the current folder at first).
 class QtFileDialogs final : public FileDialogs {
 public:
     QStringList openSongs(QWidget* owner) override;
     QString chooseFolder(QWidget* owner) override;
     QString saveList(QWidget* owner, bool offerLzh) override;
+
+private:
+    QString startFolder() const;
+    QString lastFolder_;
 };
 
 // The open dialog's filter: description, then the patterns, in either case.

@@ -30,6 +30,22 @@ cmp -s "$out/expected" "$out/saved.mlt" || fail "saved list: $(od -c "$out/saved
 "$play" --list saved.mlt >"$out/stdout" 2>"$out/stderr" || fail "saved list not read back"
 [ "$(wc -l <"$out/stdout")" -eq 5 ] || fail "saved list read back as $(wc -l <"$out/stdout") entries"
 
+# Packed into an LZH archive (the archiver plugin beside the tools), the songs
+# come back as archive entries and play from there.
+"$play" --save-list "$out/packed.lzh" m lists/l.mlt >"$out/stdout" 2>"$out/stderr" || fail "--save-list .lzh exited with $?"
+"$play" --list packed.lzh >"$out/stdout" 2>"$out/stderr" || fail "packed archive not listed"
+printf '1\t%s\tpacked.lzh\ta.MID\n2\t%s\tpacked.lzh\tc.mid\n3\t%s\tpacked.lzh\ta(2).MID\n4\t%s\tpacked.lzh\tb.rmi\n' \
+  "$out" "$out" "$out" "$out" >"$out/expected"
+diff "$out/expected" "$out/stdout" >/dev/null || fail "packed list: $(diff "$out/expected" "$out/stdout")"
+# Rendered (faster than real time) where the built-in synthesizer has a SoundFont.
+"$play" --wav "$out/packed.wav" packed.lzh >"$out/stdout" 2>"$out/stderr"
+rc=$?
+if ! grep -q "synthesizer cannot start" "$out/stderr"; then
+  [ $rc -eq 0 ] || fail "playing the archive exited with $rc"
+  [ "$(grep -c "Title:" "$out/stdout")" -eq 4 ] || fail "not every song of the archive played"
+  grep -q "^a(2).MID" "$out/stdout" || fail "the numbered song did not play"
+fi
+
 "$play" --list m/notes.txt >"$out/stdout" 2>"$out/stderr"; [ $? -eq 1 ] || fail "no entry must exit 1"
 "$play" --save-list "$out/x.txt" m >/dev/null 2>&1; [ $? -ne 0 ] || fail "a name of neither type must fail"
 [ -e "$out/x.txt" ] && fail "a name of neither type wrote a file"
