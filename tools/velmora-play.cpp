@@ -495,7 +495,7 @@ int PlayLive(const Options& o, RecordFile& record) {
             const int16_t r = player.PlayEntry(entries[next++ - 1]);
             if (r == -1) return true;
             status = 1;
-            if (messages.last == msg::kNoDevice) return false;  // no device: nothing will play
+            if (messages.last.rfind(msg::kNoDevice, 0) == 0) return false;  // no device: nothing will play
         }
         return false;
     };
@@ -505,7 +505,7 @@ int PlayLive(const Options& o, RecordFile& record) {
         for (size_t tries = 0; tries < count && !gInterrupted.load(); ++tries) {
             if (timer.running()) return true;
             status = 1;
-            if (messages.last == msg::kNoDevice) return false;
+            if (messages.last.rfind(msg::kNoDevice, 0) == 0) return false;
             list.PlayNextEntry();
         }
         return timer.running();
