@@ -167,16 +167,26 @@ VisitResult VisitOnce(std::span<const uint8_t> bytes, ArchiveFormat format, cons
     return Visit(a.get(), visit, nameTrouble);
 }
 
-// An LZH archive is first read for its headers alone: when a name does not
-// come through as UTF-8, the archive is read with CP932 names.
+// An LZH archive is first read for its headers alone. When a header does
+// not come through with UTF-8 names, the headers are read again with CP932
+// names, and that reading is taken when it gets farther: a damaged header
+// stops both alike, a Shift-JIS name only the first.
 template <typename Source>
 VisitResult VisitInUtf8(const Source& source, ArchiveFormat format, const MemberVisitor& visit) {
     const Utf8Locale utf8;
     const char* charset = nullptr;
     if (format == ArchiveFormat::Lzh) {
+        size_t plain = 0, shiftJis = 0;
         bool trouble = false;
-        const VisitResult names = VisitOnce(source, format, nullptr, [](const StoredMember&, MemberData&) { return true; }, &trouble);
-        if (trouble || names != VisitResult::Done) charset = kShiftJis;
+        const auto count = [](size_t& n) {
+            return [&n](const StoredMember&, MemberData&) { ++n; return true; };
+        };
+        const VisitResult r = VisitOnce(source, format, nullptr, count(plain), &trouble);
+        if (trouble || r != VisitResult::Done) {
+            bool again = false;
+            VisitOnce(source, format, kShiftJis, count(shiftJis), &again);
+            if (shiftJis > plain) charset = kShiftJis;
+        }
     }
     return VisitOnce(source, format, charset, visit, nullptr);
 }

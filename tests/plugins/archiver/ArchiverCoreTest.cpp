@@ -124,6 +124,21 @@ TEST(LzhWriter, NamesGoInAsShiftJisWhereTheyCanAndAlwaysReadBack) {
     }
 }
 
+TEST(ArchiveReader, ADamagedArchiveKeepsItsUtf8NamesUpToTheDamage) {
+    // Hangul has no CP932 form, so the names are stored as UTF-8.
+    std::vector<uint8_t> archive = WriteLzhArchive(std::vector<LzhInput>{
+        {"한a.mid", Bytes("a"), 0}, {"한b.mid", Bytes("b"), 0}, {"한c.mid", Bytes("c"), 0}});
+    // Break the third header's CRC.
+    size_t at = 0;
+    for (int k = 0; k < 2; ++k) at += static_cast<size_t>(archive[at] | (archive[at + 1] << 8)) + 1;
+    archive[at + 27] ^= 0xFF;
+    const ArchiveListing listing = ListArchive(archive, ArchiveFormat::Lzh);
+    EXPECT_TRUE(listing.damaged);
+    ASSERT_EQ(listing.members.size(), 2u);
+    EXPECT_EQ(listing.members[0].path, "한a.mid");
+    EXPECT_EQ(listing.members[1].path, "한b.mid");
+}
+
 bool Have(const char* program) {
     return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
 }
