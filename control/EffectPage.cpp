@@ -73,10 +73,13 @@ void EffectPage::build() {
         connect(knob, &EffectKnob::released, this, &EffectPage::eqRelease);
         eqSlide_[static_cast<size_t>(k)] = knob;
 
-        QLabel* num = GlassLabel(QStringLiteral("0"), this, 10);
+        // Each caption is one knob step wide, centred under its knob, in a
+        // size at which "-128" leaves a gap to its neighbour.
+        QLabel* num = GlassLabel(QStringLiteral("0"), this, 9);
         num->setObjectName(QStringLiteral("EQNum"));
         num->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-        num->setGeometry(EqKnobLeftPx(k) - 6, kEqNumTop, kEqKnobWidthPx + 12, 14);
+        const int step = PixelsOfTwips(kEqLeftStep);
+        num->setGeometry(EqKnobLeftPx(k) + kEqKnobWidthPx / 2 - step / 2, kEqNumTop, step, 14);
         eqNum_[static_cast<size_t>(k)] = num;
     }
 

@@ -94,7 +94,7 @@ private:
 
     int16_t dragActive_ = 0;  // DragActive: -1 while a knob is held
     int dragOrigin_ = 0;      // DragOrigin: the pointer within the knob at the press (twips)
-    int effectInfoChannel_ = 0;
+    int effectInfoChannel_ = 1;  // the chooser shows "Track 1" from the start
 
     std::array<EffectKnob*, kEqBands> eqSlide_{};
     std::array<QLabel*, kEqBands> eqNum_{};

@@ -374,9 +374,12 @@ QImage MakeStripBackground() {
     p.setFont(SmallFont(7));
     for (int i = 0; i < 16; ++i) {
         const int ch = i + 1;
-        // Channel number beside the lamp.
+        // Channel number under the lamp, in the six pixels between it and
+        // the next row's lamp, which it must not touch.
         p.setPen(QColor(120, 126, 134));
-        p.drawText(QRect(0, 19 * i + 24, 18, 8), Qt::AlignCenter, QString::number(ch));
+        p.setFont(SmallFont(6, true));
+        p.drawText(QRect(0, 19 * i + 25, 18, 6), Qt::AlignCenter, QString::number(ch));
+        p.setFont(SmallFont(7));
         for (const PixelRect& r : {InstLabelRect(i), BankLabelRect(i), MapLabelRect(i)})
             SunkenField(p, r, palette::kField);
         p.fillRect(ToQRect(VolMeterRect(i)), QColor(16, 18, 20));

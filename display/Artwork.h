@@ -22,6 +22,9 @@ inline const QColor kGlass{168, 196, 136};      // liquid-crystal glass
 inline const QColor kGlassInk{18, 28, 14};      // segments and text on the glass
 inline const QColor kGlassFaint{140, 166, 112}; // unlit marks on the glass
 inline const QColor kField{214, 226, 200};      // name and number fields of a strip
+// A muted channel's caption: greyed, yet readable on the field (3.4:1; the
+// light grey C0C0C0 gives 1.3:1).
+inline const QColor kMutedCaption{118, 118, 118};
 inline const QColor kMeterBar{40, 200, 120};    // channel level bar
 inline const QColor kNoteBar{230, 160, 40};     // note-count bar
 inline const QColor kCpuBar{220, 80, 60};       // CPU bar

@@ -84,6 +84,8 @@ ControlPanel::ControlPanel(PanelState& panel, const ChannelShown& shown, QWidget
         (*b.slot)->move(r.left, r.top);
     }
     Picture3 = new SliderKnob(this);
+    // Nothing to move through before the first song is loaded.
+    Picture3->setEnabled(false);
 
     GSDisp = new QTimer(this);
     GSDisp->setInterval(kDotPictureHoldMs);

@@ -70,7 +70,7 @@ private:
     EventYield yield_ = YieldToEventLoop;
     InstrumentNamer namer_;
     EffectInfoSink effectInfo_;
-    int effectInfoChannel_ = 0;  // EffectInfoChannel: 0 until one is chosen
+    int effectInfoChannel_ = 1;  // EffectInfoChannel: "Track 1", as the chooser shows, until one is chosen
     std::string bpmShown_;       // BpmShown
     int32_t resetCountSeen_ = 0;
 };

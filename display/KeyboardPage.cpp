@@ -65,6 +65,8 @@ KeyboardPage::KeyboardPage(QWidget* parent) : PictureBox(TheArtwork().stripBackg
     NoteOnPic->move(kNoteOnPic.left, kNoteOnPic.top);
     TBLabel = FieldLabel(this, kTBLabel, 10, Qt::AlignLeft | Qt::AlignVCenter, false);
     BeatLabel = FieldLabel(this, kBeatLabel, 10, Qt::AlignLeft | Qt::AlignVCenter, false);
+    // Until a song gives a time signature the label reads as the common time.
+    BeatLabel->setText(QStringLiteral("4/4"));
     BPMLabel = FieldLabel(this, kBPMLabel, 10, Qt::AlignLeft | Qt::AlignVCenter, false);
     CPULoadCap = FieldLabel(this, kCPULoadCap, 10, status, false);
     CPULoadCap->setText(QStringLiteral("0%"));

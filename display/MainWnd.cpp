@@ -22,7 +22,7 @@ namespace {
 constexpr int kDefaultDrawMs = 50;
 const QColor kCaptionSelected{255, 255, 255};
 const QColor kCaptionUnselected{128, 128, 128};
-const QColor kLabelMuted{192, 192, 192};  // &HC0C0C0
+const QColor& kLabelMuted = palette::kMutedCaption;
 
 QWidget* Page(QWidget* parent) {
     auto* w = new QWidget(parent);

@@ -99,11 +99,11 @@ TEST_F(ProgramTest, MutingReleasesSoundingNotesInAscendingOrderAndGreysTheLabel)
     emit main.partSwitchPressed(3, Qt::LeftButton);  // the lamp of channel 4
     EXPECT_THAT(ShortMessages(service.recorders[0]),
                 ElementsAre(Bytes{0x93, 40, 0}, Bytes{0x93, 55, 0}, Bytes{0x93, 72, 0}));
-    EXPECT_EQ(LabelColour(main, 3), QColor(192, 192, 192));
+    EXPECT_EQ(LabelColour(main, 3), palette::kMutedCaption);
     EXPECT_EQ(Load(program().player().channels().activeNotes[4]), 0);
 
     program().SyncLiveLabels();
-    EXPECT_EQ(LabelColour(main, 3), QColor(192, 192, 192));
+    EXPECT_EQ(LabelColour(main, 3), palette::kMutedCaption);
 
     // A new song clears every mute, and the label follows.
     program().PlayPath(WriteFile("again.mid", TinySong()));
@@ -119,7 +119,7 @@ TEST_F(ProgramTest, SoloWithTheRightButtonLeavesOneChannelSounding) {
     emit program().mainWnd().partSwitchPressed(3, Qt::RightButton);
     EXPECT_THAT(ShortMessages(service.recorders[0]), ElementsAre(Bytes{0x90, 60, 0}));
     EXPECT_EQ(Load(program().player().live().soloPart), 3);
-    EXPECT_EQ(LabelColour(program().mainWnd(), 0), QColor(192, 192, 192));
+    EXPECT_EQ(LabelColour(program().mainWnd(), 0), palette::kMutedCaption);
     EXPECT_EQ(LabelColour(program().mainWnd(), 3), QColor(0, 0, 0));
 }
 

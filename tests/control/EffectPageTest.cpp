@@ -143,7 +143,7 @@ TEST_F(EffectPageTest, InformationBoxShowsTheChosenChannel) {
     Store(channels.ctl(Controller::Pan, 5), int16_t{100});
     Store(channels.ctl(Controller::Reverb, 6), int16_t{99});
 
-    EXPECT_EQ(page.effectInfoChannel(), 0);
+    EXPECT_EQ(page.effectInfoChannel(), 1) << "the chooser shows Track 1 from the start";
     page.chooseInfoChannel(4);  // "Track 5"
     EXPECT_EQ(page.effectInfoChannel(), 5);
     const char* shown[] = {"40", "7", "1", "2", "3", "100"};
@@ -151,6 +151,21 @@ TEST_F(EffectPageTest, InformationBoxShowsTheChosenChannel) {
 
     page.resetEffectValues();
     for (int f = 0; f < kEffectFields; ++f) EXPECT_EQ(page.effectCap(f)->text().toStdString(), f == 5 ? "64" : "0");
+}
+
+// Ten captions at "-128" side by side: each fits its own width with a gap
+// to the next.
+TEST_F(EffectPageTest, EqualiserCaptionsAtTheirWidestKeepApart) {
+    for (int k = 0; k < kEqBands; ++k) page.eqNum(k)->setText(QStringLiteral("-128"));
+    int lastRight = -1000;
+    for (int k = 0; k < kEqBands; ++k) {
+        QLabel* num = page.eqNum(k);
+        const int text = num->fontMetrics().horizontalAdvance(num->text());
+        const int left = num->geometry().center().x() - text / 2;
+        EXPECT_LE(text, num->width()) << "caption " << k << " is cut";
+        EXPECT_GE(left - lastRight, 2) << "caption " << k << " runs into the one before";
+        lastRight = left + text;
+    }
 }
 
 TEST_F(EffectPageTest, ChannelChooserHoldsSixteenEntriesAfterAnyNumberOfFills) {

@@ -1,4 +1,8 @@
 #include "DisplayFixture.h"
+#include "display/PanelGeometry.h"
+#include "display/SliderKnob.h"
+
+#include <cmath>
 
 #include "display/Artwork.h"
 #include "display/DisplayLayout.h"
@@ -174,10 +178,69 @@ TEST_F(StripDrawing, LampsAndLabelsReportPresses) {
     EXPECT_EQ(popups, (std::vector<int>{11}));
 
     main->setInstrumentLabelMuted(3, true);
-    EXPECT_EQ(main->KeyBoradWnd->InstLabels[3]->palette().color(QPalette::WindowText), QColor(192, 192, 192));
+    EXPECT_EQ(main->KeyBoradWnd->InstLabels[3]->palette().color(QPalette::WindowText), palette::kMutedCaption);
     main->setInstrumentLabelMuted(3, false);
     EXPECT_EQ(main->KeyBoradWnd->InstLabels[3]->palette().color(QPalette::WindowText), QColor(0, 0, 0));
 }
 
 }  // namespace
 }  // namespace velmora::test
+
+namespace velmora {
+namespace {
+
+using StartValues = test::DisplayFixture;
+using geometry::PartSwRect;
+
+double RelativeLuminance(const QColor& c) {
+    const auto lin = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+}
+double Contrast(const QColor& a, const QColor& b) {
+    const double la = RelativeLuminance(a), lb = RelativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// What the main window shows before any song: the time signature field
+// reads "4/4", the effect information follows Track 1 (the chooser's first
+// entry) at once, the slider knob cannot be dragged.
+TEST_F(StartValues, BeforeAnySongTheFieldsShowTheirStartValues) {
+    EXPECT_EQ(main->KeyBoradWnd->BeatLabel->text(), QStringLiteral("4/4"));
+    EXPECT_FALSE(ctl->Picture3->isEnabled());
+
+    std::vector<std::pair<int, int>> seen;
+    QObject::connect(main.get(), &MainWnd::effectInfoChanged, [&](int f, int v) { seen.emplace_back(f, v); });
+    Store(state->ctl(Controller::Reverb, 1), 64);  // a song's reverb at time 0
+    main->drawingPass().DrawControllers();
+    EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{0, 64}}));
+}
+
+// Muted captions stay greyed but readable on the pale field.
+TEST_F(StartValues, MutedCaptionsAreGreyedYetReadable) {
+    main->setInstrumentLabelMuted(3, true);
+    const QColor muted = main->KeyBoradWnd->InstLabels[3]->palette().color(QPalette::WindowText);
+    EXPECT_GE(Contrast(muted, palette::kField), 3.0);
+    EXPECT_EQ(muted.red(), muted.green());
+    EXPECT_EQ(muted.green(), muted.blue());  // grey, not a colour
+    EXPECT_GT(RelativeLuminance(muted), RelativeLuminance(Qt::black)) << "still apart from an enabled caption";
+}
+
+// The channel numbers under the lamps keep a clear pixel row above the
+// next row's lamp, and they are there.
+TEST_F(StartValues, ChannelNumbersKeepClearOfTheNextRow) {
+    const QImage& strip = TheArtwork().stripBackground;
+    const QRgb body = palette::kBody.rgb();
+    for (int i = 0; i < 16; ++i) {
+        const PixelRect next = PartSwRect(i + 1 < 16 ? i + 1 : i);
+        const int clearRow = i + 1 < 16 ? next.top - 1 : PartSwRect(i).top + 18;
+        int ink = 0;
+        for (int x = 0; x < 18; ++x) {
+            EXPECT_EQ(strip.pixel(x, clearRow), body) << "row " << i + 1 << " x " << x;
+            for (int y = PartSwRect(i).top + PartSwRect(i).height; y < clearRow; ++y) ink += strip.pixel(x, y) != body;
+        }
+        EXPECT_GT(ink, 3) << "no number under lamp " << i + 1;
+    }
+}
+
+}  // namespace
+}  // namespace velmora
