@@ -151,7 +151,9 @@ struct SynthDevice::Output {
     std::atomic<uint64_t> resetDone{0};
     std::atomic<float> pendingGain{-1.0f};
     const uint64_t tailFrames;
-    uint64_t quietFrames = 0;  // audio thread only
+    // Audio thread only: frames since something last sounded; nothing has
+    // sounded when the output starts.
+    uint64_t quietFrames = UINT64_MAX / 2;
 };
 
 namespace {

@@ -193,6 +193,34 @@ TEST(SystemMidiOut, TheUiThreadWaitsForRoomAndTheSequencerThreadDropsAndCounts) 
     EXPECT_EQ(core->appliedCount() - before, uint64_t{2 * kMessages} - dropped);
 }
 
+// Idle cost: while nothing sounds the audio thread hands over silence
+// without rendering it; a message makes it render again at once. Closing the
+// port leaves the output running, so the next open (a port change) does not
+// wait for a sound server to tear the old stream down.
+TEST(SystemMidiOut, TheSynthesizerRendersOnlyWhileSomethingSoundsAndOutlivesItsPort) {
+    if (!HaveSoundFont()) GTEST_SKIP() << "no General MIDI SoundFont installed";
+    SystemMidiOut service(WithoutAlsa());
+    SynthDevice& synth = service.synth();
+    auto port = service.open(-1, [](PortNotice) {});
+    ASSERT_TRUE(port) << service.lastError();
+    const auto waitFor = [](auto&& done) {
+        QDeadlineTimer bound(10000);
+        while (!done() && !bound.hasExpired()) std::this_thread::yield();
+        return done();
+    };
+    ASSERT_TRUE(waitFor([&] { return synth.idleBlocks() >= 20; }));
+    EXPECT_EQ(synth.renderedBlocks(), 0u) << "nothing has sounded, so nothing was rendered";
+    port->send(0x90, 60, 100);
+    EXPECT_TRUE(waitFor([&] { return synth.renderedBlocks() > 0; }));
+    port->send(0x80, 60, 0);
+    port.reset();
+    const uint64_t blocks = synth.idleBlocks() + synth.renderedBlocks();
+    EXPECT_TRUE(waitFor([&] { return synth.idleBlocks() + synth.renderedBlocks() > blocks + 5; }))
+        << "the output runs on after its port closed";
+    auto again = service.open(0, [](PortNotice) {});
+    EXPECT_TRUE(again) << service.lastError();
+}
+
 TEST(SystemMidiOut, WithoutPreloadTheSoundFontLoadsAtTheFirstOpenOnly) {
     if (!HaveSoundFont()) GTEST_SKIP() << "no General MIDI SoundFont installed";
     MidiOutConfig config = WithoutAlsa();

@@ -54,9 +54,11 @@ public:
         if (!(silent && device == 1)) notice(PortNotice::Opened);
         return std::make_unique<RecorderPort>(*logs[static_cast<size_t>(device)], std::move(notice));
     }
+    std::string lastError() const override { return refuse ? error : std::string(); }
     std::array<std::unique_ptr<RecordingMidiOut>, 2> logs;
     int opens = 0;
     bool refuse = false;
+    std::string error;  // the cause a refused open gives
     bool silent = false;
 };
 

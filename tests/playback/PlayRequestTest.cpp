@@ -86,6 +86,25 @@ TEST_F(EngineTest, PortThatCannotOpenIsReported) {
     EXPECT_FALSE(timer.running());
 }
 
+TEST_F(EngineTest, PortThatCannotOpenIsReportedWithItsCauseAndTheCaptionsRecover) {
+    // A song plays; the next one finds the synthesizer without its SoundFont.
+    SongBuilder b;
+    b.at(0, 0x90, 60, 100).length(60000);
+    const PlayListEntry first = addSong("first.mid", b), second = addSong("second.mid", b);
+    ASSERT_EQ(player().PlayEntry(first), -1);
+    player().ClosePort();
+    service.refuse = true;
+    service.error = "SoundFont not found: /home/u/gm.sf2";
+    view.title = "Loading ....";  // as the reader leaves it
+    EXPECT_EQ(player().PlayEntry(second), 0);
+    EXPECT_EQ(messages.shown,
+              (std::vector<std::string>{"MIDIデバイスが開けません\nSoundFont not found: /home/u/gm.sf2"}));
+    EXPECT_EQ(view.title, "");
+    EXPECT_EQ(view.fileName, "");
+    EXPECT_FALSE(timer.running());
+    EXPECT_TRUE(player().state().currentFile.empty()) << "no song is left to run without a port";
+}
+
 TEST_F(EngineTest, PortThatNeverAnswersCountsAsNotOpened) {
     service.silent = true;
     player().SetMidiOutPort(1);
