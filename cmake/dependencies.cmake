@@ -3,6 +3,9 @@ pkg_check_modules(FluidSynth REQUIRED IMPORTED_TARGET fluidsynth)
 pkg_check_modules(Alsa REQUIRED IMPORTED_TARGET alsa)
 pkg_check_modules(LibArchive REQUIRED IMPORTED_TARGET libarchive)
 find_package(Threads REQUIRED)
+# The WRD engine's pictures and fonts.
+find_package(PNG REQUIRED)
+find_package(ZLIB REQUIRED)
 
 if(VELMORA_BUILD_GUI)
   find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Network DBus)

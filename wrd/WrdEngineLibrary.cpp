@@ -35,7 +35,7 @@ public:
 
     DswrdHandle dswrdAttachHWND(void* window) override { return attach_(window); }
     void dswrdSetCallBack(DswrdHandle h, DswrdCallback callback, intptr_t user) override { setCallBack_(h, callback, user); }
-    void dswrdOpenFile(DswrdHandle h, const std::string& path) override { open_(h, path.c_str()); }
+    int32_t dswrdOpenFile(DswrdHandle h, const std::string& path) override { return open_(h, path.c_str()); }
     void dswrdProcessingWRD(DswrdHandle h, DswrdPosition& position) override { process_(h, &position); }
     void dswrdRestart(DswrdHandle h) override { restart_(h); }
     void dswrdRepaint(DswrdHandle h, const DswrdSurface& surface) override { repaint_(h, &surface); }

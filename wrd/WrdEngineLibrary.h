@@ -17,7 +17,7 @@ public:
     virtual ~WrdEngineLibrary() = default;
     virtual DswrdHandle dswrdAttachHWND(void* window) = 0;
     virtual void dswrdSetCallBack(DswrdHandle h, DswrdCallback callback, intptr_t user) = 0;
-    virtual void dswrdOpenFile(DswrdHandle h, const std::string& path) = 0;
+    virtual int32_t dswrdOpenFile(DswrdHandle h, const std::string& path) = 0;  // 1 read, 0 not
     virtual void dswrdProcessingWRD(DswrdHandle h, DswrdPosition& position) = 0;
     virtual void dswrdRestart(DswrdHandle h) = 0;
     virtual void dswrdRepaint(DswrdHandle h, const DswrdSurface& surface) = 0;

@@ -49,9 +49,30 @@ inline void Put(uint8_t& dst, uint8_t src, uint8_t mask) {
     dst = static_cast<uint8_t>((src & mask) | (dst & ~mask));
 }
 
-struct Span {
-    int from, to;  // inclusive, from <= to
-};
+// Copies the first whole groups of eight pixels of a row through the plane
+// mask, leaving out the transparent index when asked; returns how many
+// pixels it did (the caller does the rest one by one).
+int CopyMaskedRow(uint8_t* out, const uint8_t* in, int w, uint8_t mask, bool transparent, uint8_t key) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kLow7 = 0x7F7F7F7F7F7F7F7Full, kHigh = 0x8080808080808080ull;
+    const uint64_t masks = kOnes * mask, keys = kOnes * key;
+    int x = 0;
+    for (; x + 8 <= w; x += 8) {
+        uint64_t v, d;
+        std::memcpy(&v, in + x, 8);
+        std::memcpy(&d, out + x, 8);
+        uint64_t m = masks;
+        if (transparent) {
+            // Bytes equal to the key: their high bit stays clear in `t`.
+            const uint64_t diff = v ^ keys;
+            const uint64_t t = ((diff & kLow7) + kLow7) | diff;
+            const uint64_t equal = ((~t & kHigh) >> 7) * 0xFF;
+            m &= ~equal;
+        }
+        d = (v & m) | (d & ~m);
+        std::memcpy(out + x, &d, 8);
+    }
+    return x;
+}
 
 }  // namespace
 
@@ -455,8 +476,13 @@ void SherryScript::box(const uint8_t* p, size_t n) {
         x2 = std::min(x2, w - 1);
         y2 = std::min(y2, h - 1);
     }
-    for (int y = y1; y <= y2; ++y)
-        for (int x = x1; x <= x2; ++x) Put(s->pixels[static_cast<size_t>(y) * s->width + static_cast<size_t>(x)], colour, mask);
+    for (int y = y1; y <= y2 && x1 <= x2; ++y) {
+        uint8_t* row = &s->pixels[static_cast<size_t>(y) * s->width + static_cast<size_t>(x1)];
+        if (mask == 0xFF)
+            std::memset(row, colour, static_cast<size_t>(x2 - x1 + 1));
+        else
+            for (int x = 0; x <= x2 - x1; ++x) Put(row[x], colour, mask);
+    }
 }
 
 void SherryScript::vline(const uint8_t* p, size_t n) {
@@ -601,23 +627,38 @@ void SherryScript::copy(const uint8_t* p, size_t n, bool pattern) {
     if (w != askedW || h != askedH) warn(std::string(what) + ": rectangle clipped to its screens");
     if (w <= 0 || h <= 0) return;
 
-    // Through a copy of the source rows: the screens may be one and overlap.
-    std::vector<uint8_t> rows(static_cast<size_t>(w) * static_cast<size_t>(h));
-    for (int y = 0; y < h; ++y)
-        std::memcpy(&rows[static_cast<size_t>(y) * static_cast<size_t>(w)],
-                    &src->pixels[static_cast<size_t>(y1 + y) * src->width + static_cast<size_t>(x1)], static_cast<size_t>(w));
+    // A screen copied onto itself goes through a copy of the source rows,
+    // since the two rectangles may overlap.
+    const size_t rowLen = static_cast<size_t>(w);
+    std::vector<uint8_t> rows;
+    const uint8_t* from = &src->pixels[static_cast<size_t>(y1) * src->width + static_cast<size_t>(x1)];
+    size_t fromStride = src->width;
+    if (src == dst) {
+        rows.resize(rowLen * static_cast<size_t>(h));
+        for (int y = 0; y < h; ++y) std::memcpy(&rows[static_cast<size_t>(y) * rowLen], from + static_cast<size_t>(y) * fromStride, rowLen);
+        from = rows.data();
+        fromStride = rowLen;
+    }
     const uint8_t key = src->transparent;
     for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            const uint8_t v = rows[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)];
+        const uint8_t* in = from + static_cast<size_t>(y) * fromStride;
+        uint8_t* out = &dst->pixels[static_cast<size_t>(ty + y) * dst->width + static_cast<size_t>(tx)];
+        if (!pattern && !transparent && mask == 0xFF) {
+            std::memcpy(out, in, rowLen);
+            continue;
+        }
+        const uint8_t* patternRow = pattern ? bits + static_cast<size_t>((y1 + y) % ph) * rowBytes : nullptr;
+        int x = 0;
+        if (!patternRow) x = CopyMaskedRow(out, in, w, mask, transparent, key);
+        for (; x < w; ++x) {
+            const uint8_t v = in[x];
             if (transparent && v == key) continue;
-            if (pattern) {
+            if (patternRow) {
                 // The pattern is phased to the source coordinates.
-                const int bx = (x1 + x) % pw, by = (y1 + y) % ph;
-                if (((bits[static_cast<size_t>(by) * rowBytes + static_cast<size_t>(bx / 8)] >> (7 - bx % 8)) & 1) == 0)
-                    continue;
+                const int bx = (x1 + x) % pw;
+                if (((patternRow[bx / 8] >> (7 - bx % 8)) & 1) == 0) continue;
             }
-            Put(dst->pixels[static_cast<size_t>(ty + y) * dst->width + static_cast<size_t>(tx + x)], v, mask);
+            out[x] = static_cast<uint8_t>((v & mask) | (out[x] & ~mask));
         }
     }
 }

@@ -23,8 +23,9 @@ public:
         callback = cb;
         user_ = user;
     }
-    void dswrdOpenFile(DswrdHandle, const std::string& path) override {
+    int32_t dswrdOpenFile(DswrdHandle, const std::string& path) override {
         calls_.push_back("open " + std::filesystem::path(path).filename().string());
+        return 1;
     }
     void dswrdProcessingWRD(DswrdHandle, DswrdPosition& p) override {
         calls_.push_back("process " + std::to_string(p.tick) + "/" + std::to_string(p.tpq));

@@ -301,6 +301,36 @@ TEST(SherryScript, CopyHonoursTheSourcesTransparentIndex) {
     EXPECT_EQ(r.at(0, 11, 2), 5);
 }
 
+TEST(SherryScript, WideCopiesMatchThePixelRuleForEveryMaskAndTransparency) {
+    // Rows of 21 pixels (whole groups of eight and a tail) of varied indices,
+    // the source's transparent index 9 among them.
+    constexpr int kW = 21, kH = 3;
+    auto srcAt = [](int x, int y) { return static_cast<uint8_t>((x * 37 + y * 11) % 13 == 4 ? 9 : (x * 29 + y * 7) & 0xFF); };
+    auto dstAt = [](int x, int y) { return static_cast<uint8_t>((x * 5 + y * 3 + 0x55) & 0xFF); };
+    for (uint8_t mask : {0xFF, 0x0F, 0xA5, 0x00})
+        for (uint8_t transparent : {0, 1}) {
+            SryBuilder b(48);
+            b.opening().cmd(SryBuilder::ScrNew(1, kW, kH, 9));
+            for (int y = 0; y < kH; ++y)
+                for (int x = 0; x < kW; ++x) {
+                    b.cmd(SryBuilder::Box(1, 0xFF, static_cast<uint16_t>(x), static_cast<uint16_t>(y), static_cast<uint16_t>(x),
+                                          static_cast<uint16_t>(y), srcAt(x, y)));
+                    b.cmd(SryBuilder::Box(0, 0xFF, static_cast<uint16_t>(x + 3), static_cast<uint16_t>(y + 2),
+                                          static_cast<uint16_t>(x + 3), static_cast<uint16_t>(y + 2), dstAt(x, y)));
+                }
+            b.cmd(Copy(0x61, 1, 0, mask, transparent, {0, 0, kW - 1, kH - 1, 3, 2}));
+            ScriptRun r(b.bytes());
+            r->processTo(0, 480);
+            for (int y = 0; y < kH; ++y)
+                for (int x = 0; x < kW; ++x) {
+                    const uint8_t v = srcAt(x, y), d = dstAt(x, y);
+                    const int want = transparent && v == 9 ? d : ((v & mask) | (d & ~mask)) & 0xFF;
+                    ASSERT_EQ(r.at(0, static_cast<uint32_t>(x + 3), static_cast<uint32_t>(y + 2)), want)
+                        << "mask " << int(mask) << " transparent " << int(transparent) << " at " << x << "," << y;
+                }
+        }
+}
+
 TEST(SherryScript, CopyWithinOneScreenOverlapsSafely) {
     SryBuilder b(48);
     b.opening();
