@@ -20,6 +20,12 @@ void Show(const OpenSources& s, const std::string& path, std::string_view text) 
     s.messages.showError(NamingTheFile(FileNameOf(path), text));
 }
 
+std::string LowerAscii(std::string_view text) {
+    std::string s(text);
+    for (char& c : s) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    return s;
+}
+
 std::string LowerSuffix(std::string_view name) {
     std::string s(name.size() >= 3 ? name.substr(name.size() - 3) : name);
     for (char& c : s) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -69,10 +75,16 @@ std::vector<std::string> ListFolderSongs(const std::string& folder, bool convert
             break;
         }
     }
-    // The directory's own order means nothing on Linux file systems: by name.
+    // The directory's own order means nothing on Linux file systems: by
+    // name, letters compared without regard to case, as the folders of the
+    // songs' home system list them.
+    const auto byName = [](const std::string& a, const std::string& b) {
+        const std::string la = LowerAscii(a), lb = LowerAscii(b);
+        return la != lb ? la < lb : a < b;
+    };
     std::vector<std::string> out;
     for (size_t k = 0; k < kinds; ++k) {
-        std::sort(byKind[k].begin(), byKind[k].end());
+        std::sort(byKind[k].begin(), byKind[k].end(), byName);
         for (const std::string& name : byKind[k]) out.push_back(JoinPath(folder, name));
     }
     return out;

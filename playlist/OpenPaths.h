@@ -38,7 +38,8 @@ struct OpenSources {
 bool CheckPlayable(const std::string& path, const OpenSources& sources);
 
 // The song files directly in the folder: mid, then rmi, then (only with the
-// converter) rcp, g18, g36, r18, r36; within one extension by name. Empty
+// converter) rcp, g18, g36, r18, r36; within one extension by name, without
+// regard to case. Empty
 // when there are none or the folder cannot be listed.
 std::vector<std::string> ListFolderSongs(const std::string& folder, bool converterPresent);
 

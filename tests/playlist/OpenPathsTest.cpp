@@ -113,14 +113,14 @@ TEST_F(PlayListTest, AFolderOpensItsSongsByTypeThenName) {
     std::filesystem::create_directory(dir_ / "m" / "sub.mid");
     const std::string m = (dir_ / "m").string();
     EXPECT_EQ(ListFolderSongs(m, false),
-              (std::vector<std::string>{m + "/Z.MID", m + "/a.mid", m + "/c.mid", m + "/b.rmi"}));
+              (std::vector<std::string>{m + "/a.mid", m + "/c.mid", m + "/Z.MID", m + "/b.rmi"}));
     EXPECT_EQ(ListFolderSongs(m, true),
-              (std::vector<std::string>{m + "/Z.MID", m + "/a.mid", m + "/c.mid", m + "/b.rmi", m + "/A.RCP"}));
+              (std::vector<std::string>{m + "/a.mid", m + "/c.mid", m + "/Z.MID", m + "/b.rmi", m + "/A.RCP"}));
     EXPECT_TRUE(ListFolderSongs((dir_ / "none").string(), false).empty());
 
     // A folder given as a path (dropped, or on the command line) opens the same songs.
     open({m, (dir_ / "m" / "").string()});
-    EXPECT_EQ(listed(), (std::vector<std::string>{"Z.MID", "a.mid", "c.mid", "b.rmi", "Z.MID", "a.mid", "c.mid", "b.rmi"}));
+    EXPECT_EQ(listed(), (std::vector<std::string>{"a.mid", "c.mid", "Z.MID", "b.rmi", "a.mid", "c.mid", "Z.MID", "b.rmi"}));
     EXPECT_EQ(list().Entry(2).folder, m);
     EXPECT_EQ(list().Entry(6).folder, m);
 }
