@@ -325,6 +325,34 @@ TEST_F(SettingsTest, AStoredPortNameNoDeviceHasSelectsTheMapper) {
     EXPECT_EQ(start().player().MidiOutPortSetting(), 0);
 }
 
+// Two devices of one name, as two modules of the same make would be.
+class TwinService final : public MidiOutService {
+public:
+    explicit TwinService(const Clock& clock) : recorder(clock) {}
+    std::vector<MidiOutDeviceInfo> devices() const override { return {{"Twin Module"}, {"Twin Module"}}; }
+    std::unique_ptr<MidiOutPort> open(int port, std::function<void(PortNotice)> notice) override {
+        opened.push_back(port);
+        notice(PortNotice::Opened);
+        return std::make_unique<RecorderPort>(recorder, std::move(notice));
+    }
+    RecordingMidiOut recorder;
+    std::vector<int> opened;
+};
+
+TEST_F(SettingsTest, OfTwoDevicesWithTheStoredNameTheLaterOneIsThePort) {
+    std::filesystem::create_directories(dir + "/config/Brackwen");
+    store("MIDIOutPort", QStringLiteral("Twin Module"));
+    TwinService twins(clock);
+    ProgramDeps deps{twins, clock, timer};
+    deps.messages = &messages;
+    deps.runDisplayTimers = false;
+    deps.settingsFile = settingsFile;
+    Program p(deps);
+    p.Start("");
+    EXPECT_EQ(p.player().MidiOutPortSetting(), 1);
+    EXPECT_EQ(p.ctlWnd().checkedPort(), 1);
+}
+
 const std::string kHead = "[VELMORA ARRANGE FILE],";
 
 TEST_F(SettingsTest, ArrangementsFillTheMenuAndAChoiceActsAtOnce) {
