@@ -112,7 +112,8 @@ public:
                 piece = {};
                 return true;
             }
-            if (r < ARCHIVE_WARN) return false;
+            // A warning here is a CRC that does not match: the data is wrong.
+            if (r != ARCHIVE_OK) return false;
             // Archives of songs have no holes: a block that does not follow
             // on from the last is taken as damage.
             if (offset != expected_) return false;

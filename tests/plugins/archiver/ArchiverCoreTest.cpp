@@ -299,6 +299,22 @@ TEST(Extraction, AMemberDeclaredAbove256MiBIsRefusedUnread) {
     EXPECT_FALSE(std::filesystem::exists(t.path() / "huge.mid"));
 }
 
+TEST(Extraction, AMemberWhoseCrcDoesNotMatchIsDamagedAndLeavesNoFile) {
+    TempFolder t;
+    // Random bytes stay stored, so the flipped byte reaches the CRC check
+    // rather than the decoder.
+    const std::vector<MemberSpec> members = {{"r.mid", Random(5000, 3), ""}};
+    for (const bool lzh : {true, false}) {
+        std::vector<uint8_t> archive = lzh ? test::MakeLzh(members) : test::MakeZip(members);
+        archive[archive.size() / 2] ^= 0x10;
+        const auto path = t.path() / (lzh ? "c.lzh" : "c.zip");
+        test::WriteFile(path, archive);
+        const CommandResult r = ExtractMembers(path.string(), lzh ? ArchiveFormat::Lzh : ArchiveFormat::Zip, t.path(), {"r.mid"});
+        EXPECT_EQ(r.code, kArchiverDamaged) << lzh;
+        EXPECT_FALSE(std::filesystem::exists(t.path() / "r.mid")) << lzh;
+    }
+}
+
 TEST(Extraction, OneCommandWritesAtMost4096Files) {
     TempFolder t;
     std::vector<MemberSpec> members;
