@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <utility>
 
 namespace velmora::rcpcv {
 
@@ -133,8 +134,65 @@ struct KeyRequest {
 struct ConductorRequests {
     std::vector<TempoRequest> tempos;
     std::vector<KeyRequest> keys;
+    // Each walked track's measure lengths in ticks, in order.
+    std::vector<std::vector<uint32_t>> measures;
     uint32_t seq = 0;
 };
+
+struct TimeSignature {
+    uint32_t tick;
+    uint8_t numerator;
+    uint8_t denominator;
+};
+
+// The signature a measure of `length` ticks has: the header's when it fits,
+// else one in quarters, eighths, sixteenths or halves; nothing when none
+// fits in a numerator of 1..255.
+std::optional<std::pair<uint8_t, uint8_t>> SignatureOf(uint64_t length, uint32_t timeBase, uint8_t headerNum,
+                                                       uint8_t headerDen) {
+    if (uint64_t{headerNum} * 4 * timeBase == length * headerDen) return std::pair{headerNum, headerDen};
+    for (const uint32_t den : {4u, 8u, 16u, 2u}) {
+        if (den == 0 || (den & (den - 1)) != 0 || den > 16) continue;
+        const uint64_t units = length * den;  // in quarters x 4
+        if (units % (4ull * timeBase) != 0) continue;
+        const uint64_t num = units / (4ull * timeBase);
+        if (num >= 1 && num <= 255) return std::pair{static_cast<uint8_t>(num), static_cast<uint8_t>(den)};
+    }
+    return std::nullopt;
+}
+
+// The song's measures, by the length most tracks give each (the earlier
+// track on a tie), as time signatures where they change. Nothing unless
+// every measure's length makes a signature.
+std::vector<TimeSignature> MeasureSignatures(const std::vector<std::vector<uint32_t>>& tracks, uint32_t timeBase,
+                                             uint8_t headerNum, uint8_t headerDen) {
+    size_t count = 0;
+    for (const auto& t : tracks) count = std::max(count, t.size());
+    // Far more measures than any song has: loops played out without end.
+    if (count > 100000) return {};
+    std::vector<TimeSignature> out;
+    uint64_t tick = 0;
+    for (size_t k = 0; k < count; ++k) {
+        uint32_t best = 0;
+        size_t bestVotes = 0;
+        for (size_t a = 0; a < tracks.size(); ++a) {
+            if (k >= tracks[a].size()) continue;
+            size_t votes = 0;
+            for (const auto& t : tracks)
+                if (k < t.size() && t[k] == tracks[a][k]) ++votes;
+            if (votes > bestVotes) {
+                bestVotes = votes;
+                best = tracks[a][k];
+            }
+        }
+        const auto sig = SignatureOf(best, timeBase, headerNum, headerDen);
+        if (!sig || tick > 0x0FFFFFFF) return {};
+        if (out.empty() || out.back().numerator != sig->first || out.back().denominator != sig->second)
+            out.push_back({static_cast<uint32_t>(tick), sig->first, sig->second});
+        tick += best;
+    }
+    return out;
+}
 
 // Key-signature code: bits 0-2 the number of accidentals, bit 3 flats,
 // bit 4 minor.
@@ -205,9 +263,11 @@ public:
         keyShiftOff_ = (track_.keyShift & 0x80) != 0;
         keyShift_ = track_.keyShift >= 0x40 ? int{track_.keyShift} - 128 : int{track_.keyShift};
         tick_ = track_.stepShift;
+        measureStart_ = tick_;
         std::fill(sounding_.begin(), sounding_.end(), 0);
 
         walk();
+        conductor_.measures.push_back(std::move(measures_));
 
         // Sounding notes run to their ends.
         for (size_t k = 0; k < sounding_.size(); ++k)
@@ -248,6 +308,7 @@ private:
                 case 0xFF:
                     return;
                 case 0xFD:  // measure end
+                    measureEnd();
                     if (ret != kNoReturn) {
                         i = static_cast<size_t>(ret);
                         ret = kNoReturn;
@@ -258,6 +319,7 @@ private:
                 case 0xFC:  // same measure
                     if (ret != kNoReturn) {
                         // A link inside a repeated measure ends it.
+                        measureEnd();
                         i = static_cast<size_t>(ret);
                         ret = kNoReturn;
                     } else if (const std::optional<size_t> target = followLink(i)) {
@@ -298,6 +360,11 @@ private:
                     break;
             }
         }
+    }
+
+    void measureEnd() {
+        measures_.push_back(static_cast<uint32_t>(std::clamp<int64_t>(tick_ - measureStart_, 0, UINT32_MAX)));
+        measureStart_ = tick_;
     }
 
     uint32_t passes(uint32_t count, int64_t passTicks) const {
@@ -551,6 +618,8 @@ private:
     bool keyShiftOff_ = false;
     int keyShift_ = 0;
     int64_t tick_ = 0;
+    int64_t measureStart_ = 0;
+    std::vector<uint32_t> measures_;
     // Per-track device addresses; the usual devices until the song names its own.
     uint32_t rolandDevice_ = 0x10, rolandModel_ = 0x16, rolandHigh_ = 0x00, rolandMid_ = 0x10;
     uint32_t yamahaDevice_ = 0x10, yamahaModel_ = 0x4C, yamahaHigh_ = 0x00, yamahaMid_ = 0x00;
@@ -595,10 +664,16 @@ SmfTrack BuildConductor(const RcpFile& file, ConductorRequests& req, uint32_t so
         num = num == 0 ? 4 : num;
         den = 4;
     }
-    uint8_t exponent = 0;
-    while ((1u << exponent) < den) ++exponent;
-    const uint8_t timeSig[] = {num, exponent, 24, 8};
-    out.meta(0, TrackBuilder::kHead, kTimeSigMeta, timeSig);
+    // Measures hold the song's real meter; the header's signature stands
+    // when they do not all make one.
+    std::vector<TimeSignature> signatures = MeasureSignatures(req.measures, file.timeBase, num, den);
+    if (signatures.empty()) signatures.push_back({0, num, den});
+    for (const TimeSignature& sig : signatures) {
+        uint8_t exponent = 0;
+        while ((1u << exponent) < sig.denominator) ++exponent;
+        const uint8_t timeSig[] = {sig.numerator, exponent, 24, 8};
+        out.meta(sig.tick, sig.tick == 0 ? TrackBuilder::kHead : TrackBuilder::kOther, kTimeSigMeta, timeSig);
+    }
     const auto key = KeySignature(file.keyCode);
     out.meta(0, TrackBuilder::kHead, kKeySigMeta, key);
     const auto first = TempoBytes(file.tempo);

@@ -546,6 +546,46 @@ TEST(RcpSignatures, KeyCodesAndHeaderTimeSignature) {
     EXPECT_EQ(EventsStarting(Convert(b.build()), 0, {0xFF, 0x58})[0].bytes, (Bytes{0xFF, 0x58, 4, 2, 24, 8}));
 }
 
+TEST(RcpSignatures, MeasuresGiveTheMeterWhereItChanges) {
+    // Two bars of 4/4, one of 3/4, then 4/4 again; a second track agrees, a
+    // third (outvoted) does not.
+    const auto bar = [](uint8_t quarters) {
+        std::vector<Bytes> r;
+        for (uint8_t q = 0; q < quarters; ++q) r.push_back(R(60, 48, 24, 100));
+        r.push_back(R(0xFD));
+        return r;
+    };
+    std::vector<Bytes> music;
+    for (uint8_t q : {4, 4, 3, 4}) {
+        const auto b = bar(q);
+        music.insert(music.end(), b.begin(), b.end());
+    }
+    music.push_back(R(60, 18, 12, 100));  // an unfinished last bar does not count
+    RcpBuilder b = OneTrack(music);
+    b.tracks.push_back(b.tracks[0]);
+    b.tracks.push_back({1, 0, 0, 0, "odd", {R(62, 100, 24, 100), R(0xFD), R(62, 100, 24, 100), R(0xFD)}});
+    const Conversion c = Convert(b.build());
+    const std::vector<Message> sigs = EventsStarting(c, 0, {0xFF, 0x58});
+    ASSERT_EQ(sigs.size(), 3u);
+    EXPECT_EQ(sigs[0].tick, 0u);
+    EXPECT_EQ(sigs[0].bytes, (Bytes{0xFF, 0x58, 4, 2, 24, 8}));
+    EXPECT_EQ(sigs[1].tick, 384u);
+    EXPECT_EQ(sigs[1].bytes, (Bytes{0xFF, 0x58, 3, 2, 24, 8}));
+    EXPECT_EQ(sigs[2].tick, 528u);
+    EXPECT_EQ(sigs[2].bytes, (Bytes{0xFF, 0x58, 4, 2, 24, 8}));
+
+    // A header in eighths keeps its eighths where they fit: 6/8, not 3/4.
+    RcpBuilder eighths = OneTrack(bar(3));
+    eighths.numerator = 6;
+    eighths.denominator = 8;
+    EXPECT_EQ(EventsStarting(Convert(eighths.build()), 0, {0xFF, 0x58})[0].bytes, (Bytes{0xFF, 0x58, 6, 3, 24, 8}));
+
+    // A measure no signature can hold (1/48 of a quarter too long): the header stands.
+    RcpBuilder odd = OneTrack({R(60, 49, 24, 100), R(0xFD)});
+    odd.numerator = 3;
+    EXPECT_EQ(EventsStarting(Convert(odd.build()), 0, {0xFF, 0x58})[0].bytes, (Bytes{0xFF, 0x58, 3, 2, 24, 8}));
+}
+
 TEST(RcpComments, BecomeTextEvents) {
     const Conversion rcp = Convert(OneTrack({R(0xF6, 0, 'H', 'e'), R(0xF7, 0, 'l', 'l'), R(0xF7, 0, 'o', ' '),
                                             R(60, 24, 24, 100)}).build());
