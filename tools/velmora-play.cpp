@@ -67,7 +67,7 @@ constexpr const char* kUsage =
     "  --start MS                  start the first song at MS milliseconds\n"
     "  --soundfont FILE            SoundFont of the built-in synthesizer\n"
     "  --gain G                    output gain of the built-in synthesizer, 0 to 10\n"
-    "                              (default: the player's, see SynthGain)\n"
+    "                              (default 0.2; the program's own setting is SynthGain)\n"
     "  --record FILE               also write every message sent, one line each:\n"
     "                              <song ms> <bytes in hex>\n"
     "  --wav FILE                  render through the built-in synthesizer into FILE\n"
