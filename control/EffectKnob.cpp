@@ -1,6 +1,5 @@
 #include "control/EffectKnob.h"
 
-#include <QMouseEvent>
 #include <QPainter>
 
 #include "control/EffectPalette.h"
@@ -8,12 +7,15 @@
 
 namespace velmora {
 
-EffectKnob::EffectKnob(int index, Axis axis, QWidget* parent) : QWidget(parent), index_(index), axis_(axis) {
+EffectKnob::EffectKnob(int index, Axis axis, QWidget* parent) : DragKnob(axis, parent), index_(index), axis_(axis) {
+    connect(this, &DragKnob::pointerPressed, this, [this](int twips, Qt::MouseButton) { emit pressed(index_, twips); });
+    connect(this, &DragKnob::pointerMoved, this, [this](int twips) { emit moved(index_, twips); });
+    connect(this, &DragKnob::pointerReleased, this, [this](int, Qt::MouseButton) { emit released(index_); });
     if (axis_ == Axis::Vertical) {
-        setFixedSize(kEqKnobWidthPx, PixelsOfTwips(kEqKnobHeight));
+        setFixedSize(kEqKnobWidthPx, TwipsToPixels(kEqKnobHeight));
         setObjectName(QStringLiteral("EQ_Slide"));
     } else {
-        setFixedSize(PixelsOfTwips(kEffectKnobWidth), kEffectKnobHeightPx);
+        setFixedSize(TwipsToPixels(kEffectKnobWidth), kEffectKnobHeightPx);
         setObjectName(QStringLiteral("EffectSlide"));
     }
     setCursor(axis_ == Axis::Vertical ? Qt::SizeVerCursor : Qt::SizeHorCursor);
@@ -22,33 +24,10 @@ EffectKnob::EffectKnob(int index, Axis axis, QWidget* parent) : QWidget(parent),
 void EffectKnob::setPositionTwips(int twips) {
     position_ = twips;
     if (axis_ == Axis::Vertical) {
-        move(x(), PixelsOfTwips(twips));
+        move(x(), TwipsToPixels(twips));
     } else {
-        move(PixelsOfTwips(twips), y());
+        move(TwipsToPixels(twips), y());
     }
-}
-
-int EffectKnob::pointerTwips(const QMouseEvent* e) const {
-    const QPointF p = e->position();
-    const double along = axis_ == Axis::Vertical ? p.y() : p.x();
-    return static_cast<int>(along * kKnobTwipsPerPixel);
-}
-
-void EffectKnob::mousePressEvent(QMouseEvent* e) {
-    emit pressed(index_, pointerTwips(e));
-    e->accept();
-}
-
-void EffectKnob::mouseMoveEvent(QMouseEvent* e) {
-    // Qt delivers moves to the pressed widget only while a button is held,
-    // which is when the page's drag is active.
-    emit moved(index_, pointerTwips(e));
-    e->accept();
-}
-
-void EffectKnob::mouseReleaseEvent(QMouseEvent* e) {
-    emit released(index_);
-    e->accept();
 }
 
 void EffectKnob::paintEvent(QPaintEvent*) {

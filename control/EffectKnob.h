@@ -5,14 +5,14 @@
 //
 // UI thread only.
 
-#include <QWidget>
+#include "display/DragKnob.h"
 
 namespace velmora {
 
-class EffectKnob : public QWidget {
+class EffectKnob : public DragKnob {
     Q_OBJECT
 public:
-    enum class Axis { Vertical, Horizontal };
+    using Axis = DragKnob::Axis;
 
     EffectKnob(int index, Axis axis, QWidget* parent);
 
@@ -30,13 +30,8 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* e) override;
-    void mousePressEvent(QMouseEvent* e) override;
-    void mouseMoveEvent(QMouseEvent* e) override;
-    void mouseReleaseEvent(QMouseEvent* e) override;
 
 private:
-    int pointerTwips(const QMouseEvent* e) const;
-
     int index_;
     Axis axis_;
     int position_ = 0;

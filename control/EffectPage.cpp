@@ -45,7 +45,7 @@ QLabel* GlassLabel(const QString& text, QWidget* parent, int pixelSize = 11, boo
     return l;
 }
 
-int EqKnobLeftPx(int k) { return PixelsOfTwips(kEqFirstLeft + kEqLeftStep * k); }
+int EqKnobLeftPx(int k) { return TwipsToPixels(kEqFirstLeft + kEqLeftStep * k); }
 int EffectBarTopPx(int k) { return kEffectRowTop + kEffectRowStep * k; }
 
 }  // namespace
@@ -60,9 +60,9 @@ EffectPage::EffectPage(LiveControls& live, const ChannelState& channels, std::fu
 
 void EffectPage::build() {
     GlassLabel(QStringLiteral("EQUALIZER"), this, 12, true)->move(14, 12);
-    GlassLabel(QStringLiteral("+"), this, 12, true)->move(15, PixelsOfTwips(kEqSlotTop) - 4);
+    GlassLabel(QStringLiteral("+"), this, 12, true)->move(15, TwipsToPixels(kEqSlotTop) - 4);
     GlassLabel(QStringLiteral("-"), this, 12, true)
-        ->move(16, PixelsOfTwips(kEqSlotTop + kEqSlotHeight) - 14);
+        ->move(16, TwipsToPixels(kEqSlotTop + kEqSlotHeight) - 14);
 
     for (int k = 0; k < kEqBands; ++k) {
         auto* knob = new EffectKnob(k, EffectKnob::Axis::Vertical, this);
@@ -78,7 +78,7 @@ void EffectPage::build() {
         QLabel* num = GlassLabel(QStringLiteral("0"), this, 9);
         num->setObjectName(QStringLiteral("EQNum"));
         num->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-        const int step = PixelsOfTwips(kEqLeftStep);
+        const int step = TwipsToPixels(kEqLeftStep);
         num->setGeometry(EqKnobLeftPx(k) + kEqKnobWidthPx / 2 - step / 2, kEqNumTop, step, 14);
         eqNum_[static_cast<size_t>(k)] = num;
     }
@@ -153,8 +153,8 @@ void EffectPage::paintEvent(QPaintEvent*) {
     }
     // Label6: the slots behind the equaliser knobs, with a tick every
     // eighth of the travel so that a knob's place can be read at a glance.
-    const int slotTop = PixelsOfTwips(kEqSlotTop);
-    const int slotHeight = PixelsOfTwips(kEqSlotHeight);
+    const int slotTop = TwipsToPixels(kEqSlotTop);
+    const int slotHeight = TwipsToPixels(kEqSlotHeight);
     for (int k = 0; k < kEqBands; ++k) {
         const int cx = EqKnobLeftPx(k) + kEqKnobWidthPx / 2;
         p.fillRect(QRect(cx - 2, slotTop, 4, slotHeight), kSlot);
@@ -167,11 +167,11 @@ void EffectPage::paintEvent(QPaintEvent*) {
     }
     // Picture1: the effect knobs' travel bars.
     for (int k = 0; k < 3; ++k) {
-        const QRect bar(PixelsOfTwips(kEffectBarLeft), EffectBarTopPx(k), PixelsOfTwips(kEffectBarWidth),
+        const QRect bar(TwipsToPixels(kEffectBarLeft), EffectBarTopPx(k), TwipsToPixels(kEffectBarWidth),
                         kEffectKnobHeightPx);
         p.fillRect(bar.adjusted(0, 6, 0, -6), kSlot);
         p.setPen(kGlassLine);
-        const int neutral = PixelsOfTwips(EffectLeftFromValue(kEffectNeutral)) + PixelsOfTwips(kEffectKnobWidth) / 2;
+        const int neutral = TwipsToPixels(EffectLeftFromValue(kEffectNeutral)) + TwipsToPixels(kEffectKnobWidth) / 2;
         p.drawLine(neutral, bar.top(), neutral, bar.top() + 3);
         p.drawLine(neutral, bar.bottom() - 3, neutral, bar.bottom());
     }

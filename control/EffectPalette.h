@@ -6,15 +6,11 @@
 #include <QColor>
 
 #include "control/KnobPositions.h"
+#include "platform/Twips.h"
 
 namespace velmora {
 
-inline constexpr int kKnobTwipsPerPixel = 15;
-
-// A page coordinate in twips to the nearest pixel.
-constexpr int PixelsOfTwips(int twips) {
-    return static_cast<int>(FloorDiv(int64_t{twips} * 2 + kKnobTwipsPerPixel, 2 * kKnobTwipsPerPixel));
-}
+// Page coordinates in twips go to pixels by TwipsToPixels (platform/Twips.h).
 
 // The sizes across the knobs' travel, which the positions do not fix.
 inline constexpr int kEqKnobWidthPx = 16;

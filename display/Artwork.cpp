@@ -333,9 +333,9 @@ QImage MakePanelBackground() {
     p.fillRect(track.adjusted(0, 3, 0, -3), QColor(14, 15, 17));
     p.setPen(QColor(96, 102, 110));
     p.drawLine(track.left(), track.bottom() - 2, track.right(), track.bottom() - 2);
-    const int travel = TwipsToPixels(kSliderLeftMax - kSliderLeftMin);
+    const int travel = TwipsToPixels(kKnobLeftMax - kKnobLeftMin);
     for (int i = 0; i <= 10; ++i) {
-        const int x = TwipsToPixels(kSliderLeftMin) + kSliderKnobWidth / 2 + travel * i / 10;
+        const int x = TwipsToPixels(kKnobLeftMin) + kSliderKnobWidth / 2 + travel * i / 10;
         p.drawLine(x, track.top() - 3, x, track.top() - 1);
     }
     return img;

@@ -6,7 +6,6 @@ namespace velmora {
 
 int RoundHalfEven(double v) { return static_cast<int>(std::nearbyint(v)); }
 
-int TwipsToPixels(int twips) { return RoundHalfEven(static_cast<double>(twips) / kTwipsPerPixel); }
 
 namespace {
 

@@ -8,9 +8,10 @@
 #include <cstdint>
 #include <string>
 
-namespace velmora {
+#include "platform/Twips.h"
+#include "playback/SliderMath.h"
 
-inline constexpr int kTwipsPerPixel = 15;
+namespace velmora {
 
 struct PixelRect {
     int left = 0;
@@ -24,7 +25,6 @@ struct PixelRect {
 // rounding every displayed conversion uses.
 int RoundHalfEven(double v);
 
-int TwipsToPixels(int twips);  // rounded as above
 
 // ---- keyboard page -------------------------------------------------------
 
@@ -112,8 +112,7 @@ RowSpan LevelColumnChange(int from, int to);
 // Width in pixels of a balance bar for a value in twips (1600 fills 107).
 int BalanceBarWidth(double twips);
 
-// Slider knob: left edge in twips for song position p of length L (ms).
-inline constexpr int kSliderLeftMin = 2100;
-inline constexpr int kSliderLeftMax = 8920;
+// Slider knob: its left edge moves over kKnobLeftMin..kKnobLeftMax twips
+// (playback/SliderMath.h, with the arithmetic of the transport).
 
 }  // namespace velmora

@@ -1,4 +1,5 @@
 #include "display/DrawingPass.h"
+#include "platform/DrumChannel.h"
 
 #include "display/ControlPanel.h"
 #include "display/DisplayLayout.h"
@@ -33,7 +34,6 @@ constexpr std::array<ControllerKind, 10> kKinds{{
     {Controller::Phaser, 0, 4},
 }};
 
-constexpr int kDrumChannel = 10;
 
 int16_t ResetValue(Controller c) {
     switch (c) {

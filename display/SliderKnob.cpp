@@ -4,21 +4,19 @@
 #include "display/DisplayLayout.h"
 #include "display/PanelGeometry.h"
 
-#include <QMouseEvent>
 #include <QPainter>
 
-#include <cmath>
 
 namespace velmora {
 
-namespace {
-int XTwips(const QMouseEvent* e) { return static_cast<int>(std::lround(e->position().x() * kTwipsPerPixel)); }
-}  // namespace
 
-SliderKnob::SliderKnob(QWidget* parent) : QWidget(parent) {
+SliderKnob::SliderKnob(QWidget* parent) : DragKnob(Axis::Horizontal, parent) {
+    connect(this, &DragKnob::pointerPressed, this, &SliderKnob::pressed);
+    connect(this, &DragKnob::pointerMoved, this, &SliderKnob::moved);
+    connect(this, &DragKnob::pointerReleased, this, &SliderKnob::released);
     setFixedSize(geometry::kSliderKnobWidth, geometry::kSliderKnobHeight);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setLeftTwips(kSliderLeftMin);
+    setLeftTwips(kKnobLeftMin);
 }
 
 void SliderKnob::setLeftTwips(int twips) {
@@ -32,8 +30,5 @@ void SliderKnob::paintEvent(QPaintEvent*) {
     p.drawImage(0, 0, TheArtwork().sliderKnob);
 }
 
-void SliderKnob::mousePressEvent(QMouseEvent* e) { emit pressed(XTwips(e), e->button()); }
-void SliderKnob::mouseMoveEvent(QMouseEvent* e) { emit moved(XTwips(e)); }
-void SliderKnob::mouseReleaseEvent(QMouseEvent* e) { emit released(XTwips(e), e->button()); }
 
 }  // namespace velmora

@@ -6,11 +6,11 @@
 //
 // UI thread only.
 
-#include <QWidget>
+#include "display/DragKnob.h"
 
 namespace velmora {
 
-class SliderKnob : public QWidget {
+class SliderKnob : public DragKnob {
     Q_OBJECT
 public:
     explicit SliderKnob(QWidget* parent);
@@ -25,9 +25,6 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* e) override;
-    void mousePressEvent(QMouseEvent* e) override;
-    void mouseMoveEvent(QMouseEvent* e) override;
-    void mouseReleaseEvent(QMouseEvent* e) override;
 
 private:
     int leftTwips_ = 0;

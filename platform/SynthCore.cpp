@@ -1,4 +1,5 @@
 #include "platform/SynthCore.h"
+#include "platform/DrumChannel.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -26,7 +27,6 @@ void QuietFluidLog() {
 }
 
 constexpr int kDrumBank = 128;
-constexpr int kDrumChannel = 9;  // channel 10 as musicians count
 
 }  // namespace
 
@@ -231,7 +231,7 @@ void SynthCore::resetChannels() {
     for (int c = 0; c < 16; ++c) {
         bankMsb_[c] = 0;
         bankLsb_[c] = 0;
-        drum_[c] = c == kDrumChannel;
+        drum_[c] = c == kDrumChannelNibble;
         fluid_synth_set_channel_type(synth_, c, drum_[c] ? CHANNEL_TYPE_DRUM : CHANNEL_TYPE_MELODIC);
         fluid_synth_bank_select(synth_, c, drum_[c] ? kDrumBank : 0);
         fluid_synth_program_change(synth_, c, 0);

@@ -3,6 +3,7 @@
 // (and the dispatcher also on the UI thread): a fixed amount of work per
 // message, no allocation, no lock.
 
+#include "platform/DrumChannel.h"
 #include "playback/OutputFilters.h"
 #include "playback/Player.h"
 #include "playback/SysExRecognition.h"
@@ -78,9 +79,9 @@ void Player::DispatchEvent(uint8_t status, uint8_t data1, uint8_t data2) {
     }
     if (kind == 0xC0) {
         Store(channels_.program[c], data1);
-        if (arr != nullptr && c != 10) data1 = static_cast<uint8_t>(MappedProgram(Load(arr->programMap[(data1 & 0x7F) + 1])));
+        if (arr != nullptr && c != kDrumChannel) data1 = static_cast<uint8_t>(MappedProgram(Load(arr->programMap[(data1 & 0x7F) + 1])));
     }
-    if (noteStart && c != 10 && Load(live_.eqSwitch) == 1)
+    if (noteStart && c != kDrumChannel && Load(live_.eqSwitch) == 1)
         data2 = static_cast<uint8_t>(EqualisedVelocity(data2, Load(live_.eqGain[EqBand(data1)])));
     // A muted part keeps its controllers, programs and releases, so that it
     // sounds right when switched on again; only its new notes are held back.

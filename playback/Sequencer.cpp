@@ -5,6 +5,7 @@
 // PanelState::startNextRequest.
 
 #include "playback/Player.h"
+#include "song/Rounding.h"
 
 #include <algorithm>
 
@@ -12,12 +13,7 @@ namespace velmora {
 
 namespace {
 // Whole seconds, rounded to nearest with halves to even.
-int32_t RoundedSeconds(uint32_t ms) {
-    uint32_t q = ms / 1000;
-    const uint32_t r = ms % 1000;
-    if (r > 500 || (r == 500 && (q & 1u))) ++q;
-    return static_cast<int32_t>(q);
-}
+int32_t RoundedSeconds(uint32_t ms) { return static_cast<int32_t>(AddRoundedQuotient(0, ms, 1000)); }
 }  // namespace
 
 uint32_t Player::nextRandom(uint32_t seed) {

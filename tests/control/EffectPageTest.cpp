@@ -8,9 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "tests/support/QtTestApp.h"
 #include "control/EffectKnob.h"
 #include "control/KnobPositions.h"
+#include "display/SliderKnob.h"
+#include "platform/Twips.h"
 
 namespace velmora {
 namespace {
@@ -166,6 +171,36 @@ TEST_F(EffectPageTest, EqualiserCaptionsAtTheirWidestKeepApart) {
         EXPECT_GE(left - lastRight, 2) << "caption " << k << " runs into the one before";
         lastRight = left + text;
     }
+}
+
+// The effect page's knobs and the position slider's knob share one drag
+// rule: the pointer, fractional on a scaled screen, goes to the nearest twip.
+TEST(DragKnobs, BothKnobsTakeThePointerToTheNearestTwip) {
+    test::QtApp();
+    EffectKnob eq(0, EffectKnob::Axis::Vertical, nullptr);
+    EffectKnob bar(1, EffectKnob::Axis::Horizontal, nullptr);
+    SliderKnob slider(nullptr);
+    std::vector<int> got;
+    QObject::connect(&eq, &EffectKnob::pressed, [&](int, int t) { got.push_back(t); });
+    QObject::connect(&bar, &EffectKnob::moved, [&](int, int t) { got.push_back(t); });
+    QObject::connect(&slider, &SliderKnob::pressed, [&](int t, Qt::MouseButton) { got.push_back(t); });
+    QObject::connect(&slider, &SliderKnob::moved, [&](int t) { got.push_back(t); });
+    const auto send = [](QWidget& w, QEvent::Type type, QPointF at) {
+        QMouseEvent e(type, at, at, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+        QCoreApplication::sendEvent(&w, &e);
+    };
+    send(eq, QEvent::MouseButtonPress, QPointF(1.0, 3.98));    // 59.7 twips
+    send(bar, QEvent::MouseMove, QPointF(3.98, 1.0));
+    send(slider, QEvent::MouseButtonPress, QPointF(3.98, 1.0));
+    send(slider, QEvent::MouseMove, QPointF(3.9, 1.0));        // 58.5: the even neighbour
+    EXPECT_EQ(got, (std::vector<int>{60, 60, 60, 58}));
+}
+
+TEST(Twips, ToPixelsRoundsToTheNearestPixel) {
+    const std::pair<int, int> cases[] = {{0, 0}, {7, 0}, {8, 1}, {15, 1}, {22, 1}, {23, 2}, {-7, 0}, {-8, -1},
+                                         {2100, 140}, {8920, 595}, {1430, 95}};
+    for (const auto& [twips, pixels] : cases) EXPECT_EQ(TwipsToPixels(twips), pixels) << twips;
 }
 
 TEST_F(EffectPageTest, ChannelChooserHoldsSixteenEntriesAfterAnyNumberOfFills) {
