@@ -153,6 +153,10 @@ std::string ArchiveAccess::ExtractEntry(const PlayListEntry& entry) {
     for (const std::string& m : members)
         if (m.find('*') == std::string::npos) ::unlink((folder + m).c_str());
 
+    // A double quote in the archive's path cannot be carried on the command
+    // line; such a song is simply not there for the play request.
+    if (archivePath.find('"') != std::string::npos || folder.find('"') != std::string::npos) return song;
+
     std::string command = type == ArchiveType::Lzh ? "e -y1n1 " : "-x --i -qq -o ";
     command += Quoted(archivePath) + " " + Quoted(folder);
     for (const std::string& m : members) command += " " + Quoted(m);
@@ -181,7 +185,7 @@ std::string ArchiveAccess::ExtractEntry(const PlayListEntry& entry) {
 
 bool ArchiveAccess::AddToLzh(const std::string& archivePath, const std::vector<std::string>& files) {
     const Api* a = api(ArchiveType::Lzh);
-    if (a == nullptr) return false;
+    if (a == nullptr || archivePath.find('"') != std::string::npos) return false;
     std::string command = "a -y1n1 " + Quoted(archivePath);
     for (const std::string& f : files) {
         if (f.find('"') != std::string::npos) return false;  // cannot be quoted on the command line

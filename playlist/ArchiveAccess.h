@@ -72,7 +72,8 @@ public:
     // The LZH packing of the save command: adds the files (full paths, or a
     // folder with a wildcard such as "/tmp/x/ArcTemp/*.*") to the archive,
     // creating it when missing. False when the plugin is missing (nothing is
-    // shown) or the archive could not be written.
+    // shown), a path holds a double quote (the command line cannot carry it)
+    // or the archive could not be written.
     bool AddToLzh(const std::string& archivePath, const std::vector<std::string>& files);
 
     // The plugin's version times 100, 0 when it is missing.

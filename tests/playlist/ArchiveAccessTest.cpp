@@ -168,6 +168,13 @@ TEST_F(ArchiveAccessTest, EscapingMembersStayInTheWorkFolder) {
     EXPECT_FALSE(std::filesystem::exists(outside));
     // Names from a list file that are not plain names are not extracted at all.
     EXPECT_EQ(access_.ExtractEntry(entry("evil.zip", "..")), "");
+    // Nor does a quote in the archive's path reach the command line.
+    std::filesystem::create_directory(t_.path() / "q\" \"");
+    std::filesystem::copy_file(t_.path() / "evil.zip", t_.path() / "q\" \"" / "evil.zip");
+    std::filesystem::remove(work_ / "x.mid");
+    const PlayListEntry quoted{"x.mid", (t_.path() / "q\" \"").string(), "evil.zip"};
+    EXPECT_EQ(access_.ExtractEntry(quoted), (work_ / "x.mid").string());
+    EXPECT_EQ(workFiles(), (std::set<std::string>{"outside.mid"}));
 }
 
 TEST_F(ArchiveAccessTest, AHugeMemberIsRefusedWithAMessage) {
