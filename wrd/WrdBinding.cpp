@@ -119,7 +119,8 @@ void WrdBinding::WrdOpenForSong(const std::string& songSourcePath) {
 }
 
 void WrdBinding::WRDProc() {
-    if (!hasHandle() || !player_) return;
+    // Without a script (after the no-song reset) there is nothing to move.
+    if (!hasHandle() || !active() || !player_) return;
     PanelState& panel = player_->panel();
     if (Load(panel.wrdRestartPending) == -1) {
         library_->dswrdRestart(handle());
@@ -186,6 +187,7 @@ void WrdBinding::seek(uint32_t ms) {
 void WrdBinding::clear() {
     wrdPath_.clear();
     wrdActive_.store(0, std::memory_order_relaxed);
+    if (view_) view_->setWrdProc(false);
 }
 
 void WrdBinding::wrdButtonUp() {

@@ -322,6 +322,10 @@ TEST_F(WrdBindingTest, WindowFlagsAndTheNoSongReset) {
     player->ClearSong();
     EXPECT_FALSE(binding->active());
     EXPECT_TRUE(binding->WrdPath().empty());
+    EXPECT_FALSE(window.proc);
+    calls.clear();
+    binding->WRDProc();
+    EXPECT_TRUE(calls.empty());
 }
 
 }  // namespace

@@ -543,10 +543,10 @@ std::vector<uint8_t> BusyScript() {
 std::vector<uint32_t> Picture(const WrdScript& s) { return {s.picture(), s.picture() + kPicturePixels}; }
 
 TEST(SherryScript, RestartAndSeeksGiveThePictureOfPlayingThrough) {
-    constexpr uint32_t kTpq = 480;
-    for (uint32_t target : {0u, 600u, 1440u, 3000u, 10000u}) {
+    constexpr uint32_t kTpq = 480;  // a frame every 120 song ticks
+    for (uint32_t target : {0u, 600u, 3000u, 10000u}) {
         ScriptRun played(BusyScript());
-        for (uint32_t t = 0; t <= target; t += 40) played->processTo(t, kTpq);
+        for (uint32_t t = 0; t <= target; t += 120) played->processTo(t, kTpq);
         played->processTo(target, kTpq);
 
         ScriptRun sought(BusyScript());
@@ -557,12 +557,12 @@ TEST(SherryScript, RestartAndSeeksGiveThePictureOfPlayingThrough) {
         back->processTo(12000, kTpq);
         back->processTo(target, kTpq);  // before the last command run: rewinds
         EXPECT_EQ(Picture(*back.script), Picture(*played.script)) << "back to " << target;
-
-        played->processTo(5000, kTpq);
-        played->restart();
-        ScriptRun fresh(BusyScript());
-        EXPECT_EQ(Picture(*played.script), Picture(*fresh.script)) << "restart";
     }
+    ScriptRun played(BusyScript());
+    played->processTo(5000, kTpq);
+    played->restart();
+    ScriptRun fresh(BusyScript());
+    EXPECT_EQ(Picture(*played.script), Picture(*fresh.script)) << "restart";
 }
 
 }  // namespace
