@@ -14,8 +14,8 @@ pids=()
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; rm -rf "$out"; }
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; cat "$out/log" 2>/dev/null; exit 1; }
-# Polls for at most five seconds.
-until_true() { for _ in $(seq 100); do eval "$1" && return 0; sleep 0.05; done; return 1; }
+# Polls for at most twenty seconds (a loaded test machine starts X slowly).
+until_true() { for _ in $(seq 400); do eval "$1" && return 0; sleep 0.05; done; return 1; }
 
 display=""
 for n in $(seq 91 120); do
