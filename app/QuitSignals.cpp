@@ -58,7 +58,7 @@ QuitSignals::QuitSignals(std::function<void()> quit, QObject* parent) : QObject(
 }
 
 void QuitSignals::serve() {
-    if (quitDone_ || !received_) return;
+    if (quitDone_ || (!received_ && !quitAsked_)) return;
     // The handlers were reset by the first signal; the rest go with it.
     for (const int s : kSignals) std::signal(s, SIG_DFL);
     CloseModalWindows();
@@ -71,6 +71,11 @@ void QuitSignals::serve() {
     }
     quitDone_ = true;
     if (quit_) quit_();
+}
+
+void QuitSignals::quitWithoutSignal() {
+    quitAsked_ = true;
+    serve();
 }
 
 QuitSignals::~QuitSignals() {

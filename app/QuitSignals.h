@@ -26,6 +26,10 @@ public:
     explicit QuitSignals(std::function<void()> quit, QObject* parent = nullptr);
     ~QuitSignals() override;
 
+    // The same end without a signal (`velmora --quit`): open boxes closed
+    // first, `quit` run from the program's main loop; the exit status stays.
+    void quitWithoutSignal();
+
     // The signal that ended the program, 0 while none came.
     int received() const { return received_; }
     // The exit status of a program ended by that signal (128 + its number),
@@ -39,6 +43,7 @@ private:
     QSocketNotifier* notifier_ = nullptr;
     int received_ = 0;
     bool quitDone_ = false;
+    bool quitAsked_ = false;
 };
 
 }  // namespace velmora

@@ -5,9 +5,12 @@
 #include <QLocalSocket>
 #include <QVariant>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -140,6 +143,10 @@ InstanceServer::ListenResult InstanceServer::Listen(const QString& socketPath) {
     addr.sun_family = AF_UNIX;
     if (path.isEmpty() || static_cast<size_t>(path.size()) >= sizeof addr.sun_path) return ListenResult::Failed;
     std::memcpy(addr.sun_path, path.constData(), static_cast<size_t>(path.size()));
+    // Two starts at the same moment: one after the other decides here, so
+    // the second finds the first listening.
+    Fd lock(open((path + ".lock").constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    if (lock.get() >= 0) flock(lock.get(), LOCK_EX);
     // The server makes its socket aside and renames it into place, which
     // would take the name from a live copy: a copy that answers keeps it,
     // a socket nobody answers on is stale and goes.
@@ -157,6 +164,11 @@ QString InstanceServer::socketPath() const { return server_->fullServerName(); }
 void InstanceServer::setHandler(std::function<void(const HandOverRequest&)> handler) {
     handler_ = std::move(handler);
     takeConnections();
+}
+
+void InstanceServer::setReady() {
+    ready_ = true;
+    serveNext();
 }
 
 void InstanceServer::takeConnections() {
@@ -202,9 +214,13 @@ void InstanceServer::serveNext() {
     // port), so a second request may arrive inside it: it waits its turn.
     if (serving_) return;
     serving_ = true;
-    while (!queue_.empty()) {
-        Pending p = queue_.front();
-        queue_.pop_front();
+    for (;;) {
+        auto next = std::find_if(queue_.begin(), queue_.end(), [this](const Pending& p) {
+            return ready_ || p.request.kind == HandOverRequest::Quit;
+        });
+        if (next == queue_.end()) break;
+        Pending p = *next;
+        queue_.erase(next);
         if (handler_) handler_(p.request);
         if (p.socket && p.socket->state() == QLocalSocket::ConnectedState) {
             p.socket->write(&kDone, 1);

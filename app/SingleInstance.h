@@ -68,7 +68,9 @@ public:
     // Connections wait until the handler is set (the program has started);
     // requests are then carried out one after the other, each answered when
     // its handler has returned.
+    // Until setReady(), only quit requests are carried out; the others wait.
     void setHandler(std::function<void(const HandOverRequest&)> handler);
+    void setReady();
 
 private:
     void takeConnections();
@@ -83,6 +85,7 @@ private:
     };
     std::deque<Pending> queue_;
     bool serving_ = false;
+    bool ready_ = false;
 };
 
 }  // namespace velmora

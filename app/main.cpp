@@ -189,14 +189,24 @@ int main(int argc, char** argv) {
         program.SetSessionEnding();
         program.RequestFullExit();
     });
-    program.Start("");
-    program.OpenCommandPaths(paths);
-    instance.setHandler([&program](const velmora::HandOverRequest& r) {
-        if (r.kind == velmora::HandOverRequest::Quit)
-            program.RequestFullExit();
-        else
+    // `velmora --quit` is served at once, even while a message box of the
+    // start waits (it is closed as for a quit signal); a second start's
+    // paths wait until this copy has opened its own.
+    bool started = false;
+    bool quitAsked = false;
+    instance.setHandler([&](const velmora::HandOverRequest& r) {
+        if (r.kind != velmora::HandOverRequest::Quit)
             program.HandOver(r.paths);
+        else if (started)
+            quitSignals.quitWithoutSignal();
+        else
+            quitAsked = true;
     });
+    program.Start("");
+    started = true;
+    if (quitAsked) quitSignals.quitWithoutSignal();
+    program.OpenCommandPaths(paths);
+    instance.setReady();
     // Media keys and the desktop's player controls; nothing without a session bus.
     velmora::Mpris mpris(program);
     mpris.Start();

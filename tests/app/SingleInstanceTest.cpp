@@ -35,6 +35,7 @@ protected:
     void listen() {
         ASSERT_EQ(server.Listen(socket), InstanceServer::ListenResult::Listening);
         server.setHandler([this](const HandOverRequest& r) { received.push_back(r); });
+        server.setReady();
     }
     // The second copy's side on a thread of its own, while this one serves.
     HandOverResult handOver(const HandOverRequest& request) {
@@ -74,20 +75,28 @@ TEST_F(SingleInstanceTest, SecondCopyHandsOverItsPathsWhole) {
     EXPECT_TRUE(received[2].paths.isEmpty());
 }
 
-TEST_F(SingleInstanceTest, RequestsWaitUntilTheProgramHasStarted) {
+TEST_F(SingleInstanceTest, PathsWaitUntilTheProgramHasStartedAndAQuitDoesNot) {
     ASSERT_EQ(server.Listen(socket), InstanceServer::ListenResult::Listening);
+    server.setHandler([this](const HandOverRequest& r) { received.push_back(r); });
     std::atomic<bool> done{false};
+    HandOverRequest paths;
+    paths.paths = {QStringLiteral("/a.mid")};
     std::thread second([&] {
-        HandOverToRunningCopy(socket, HandOverRequest{});
+        HandOverToRunningCopy(socket, paths);
         done = true;
     });
-    // Served only once the handler is there.
-    for (int i = 0; i < 20 && !done; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    // The quit is carried out before the paths that came first.
+    HandOverRequest quit;
+    quit.kind = HandOverRequest::Quit;
+    EXPECT_EQ(handOver(quit), HandOverResult::Delivered);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].kind, HandOverRequest::Quit);
     EXPECT_FALSE(done);
-    server.setHandler([this](const HandOverRequest& r) { received.push_back(r); });
+    server.setReady();
     while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     second.join();
-    EXPECT_EQ(received.size(), 1u);
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(received[1].paths, paths.paths);
 }
 
 TEST_F(SingleInstanceTest, StaleSocketIsClearedAndTheNewStartBecomesTheFirstCopy) {
