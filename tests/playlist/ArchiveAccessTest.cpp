@@ -20,7 +20,7 @@
 namespace velmora {
 namespace {
 
-using test::MemberSpec;
+using test::TestMember;
 
 class ArchiveAccessTest : public testing::Test {
 protected:
@@ -34,7 +34,7 @@ protected:
     }
     void TearDown() override { SetWorkDirOverride(std::nullopt); }
 
-    std::string archive(const std::string& name, const std::vector<MemberSpec>& members) const {
+    std::string archive(const std::string& name, const std::vector<TestMember>& members) const {
         const auto p = t_.path() / name;
         test::WriteFile(p, ArchiveTypeOf(name) == ArchiveType::Lzh ? test::MakeLzh(members) : test::MakeZip(members));
         return p.string();
@@ -64,7 +64,7 @@ protected:
 };
 
 TEST_F(ArchiveAccessTest, ListsSongsByExtensionThenArchiveOrderByBaseName) {
-    const std::vector<MemberSpec> members = {
+    const std::vector<TestMember> members = {
         {"b.mid", "b", ""}, {"a.rcp", "a", ""}, {"x.txt", "t", ""}, {"c.mid", "c", ""},
         {"D.RMI", "d", ""}, {"sub/e.Mid", "e", ""}, {"f.r36", "f", ""}, {"g.g18", "g", ""},
         {"h.midi", "h", ""}, {"link.mid", "", "/etc/passwd"},
@@ -120,7 +120,7 @@ TEST_F(ArchiveAccessTest, OldDosArchivesWithShiftJisFolderNamesWork) {
 }
 
 TEST_F(ArchiveAccessTest, ExtractsTheSongWithItsCompanionsOnly) {
-    const std::vector<MemberSpec> members = {
+    const std::vector<TestMember> members = {
         {"sub/song.mid", "SONG", ""}, {"song.txt", "T", ""}, {"SONG.DOC", "D", ""}, {"song.sry", "S", ""},
         {"song.wrd", "W", ""}, {"pics/a.png", "P1", ""}, {"B.PNG", "P2", ""}, {"bg.mag", "M", ""},
         {"other.txt", "O", ""}, {"other.mid", "X", ""},

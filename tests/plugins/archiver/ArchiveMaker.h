@@ -17,7 +17,7 @@
 
 namespace velmora::test {
 
-struct MemberSpec {
+struct TestMember {
     std::string name;
     std::string data;
     std::string linkTarget;  // not empty: a symbolic link member
@@ -30,14 +30,14 @@ inline void WriteFile(const std::filesystem::path& p, const std::vector<uint8_t>
                                              static_cast<std::streamsize>(bytes.size()));
 }
 
-inline std::vector<uint8_t> MakeZip(const std::vector<MemberSpec>& members) {
+inline std::vector<uint8_t> MakeZip(const std::vector<TestMember>& members) {
     size_t used = 0;
     archive* a = archive_write_new();
     archive_write_set_format_zip(a);
     archive_write_set_bytes_in_last_block(a, 1);
     std::vector<uint8_t> buffer(64u << 20);
     archive_write_open_memory(a, buffer.data(), buffer.size(), &used);
-    for (const MemberSpec& m : members) {
+    for (const TestMember& m : members) {
         archive_entry* e = archive_entry_new();
         archive_entry_copy_pathname(e, m.name.c_str());
         archive_entry_set_mtime(e, 1700000000, 0);
@@ -62,9 +62,9 @@ inline std::vector<uint8_t> MakeZip(const std::vector<MemberSpec>& members) {
 }
 
 // LZH links are stored as "name|target" with the link's Unix mode.
-inline std::vector<uint8_t> MakeLzh(const std::vector<MemberSpec>& members) {
+inline std::vector<uint8_t> MakeLzh(const std::vector<TestMember>& members) {
     std::vector<archiver::LzhInput> inputs;
-    for (const MemberSpec& m : members) {
+    for (const TestMember& m : members) {
         archiver::LzhInput in;
         in.name = m.linkTarget.empty() ? m.name : m.name + "|" + m.linkTarget;
         in.data = Bytes(m.data);

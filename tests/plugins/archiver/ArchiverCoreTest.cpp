@@ -20,7 +20,7 @@ namespace velmora::archiver {
 namespace {
 
 using test::Bytes;
-using test::MemberSpec;
+using test::TestMember;
 using test::TempFolder;
 
 // Every member's data as libarchive reads it back.
@@ -229,7 +229,7 @@ TEST_P(Escapes, EverythingLandsInTheFolderByItsBaseName) {
     std::filesystem::create_directory(work);
     std::filesystem::create_directory(outside);
     const std::string absolute = (outside / "abs.mid").string();
-    const std::vector<MemberSpec> members = {
+    const std::vector<TestMember> members = {
         {"../up.mid", "UP", ""},
         {absolute, "ABS", ""},
         {"sub/deep/in.mid", "IN", ""},
@@ -269,7 +269,7 @@ TEST(Extraction, AMemberOfAbsurdRatioIsRefusedAndLeavesNoFile) {
     // Four MiB of zeros pack into a few KiB with lh5: far beyond any song's
     // ratio. (Deflate cannot pass about 1030:1, so a ZIP member meets only
     // the size limit.)
-    const std::vector<MemberSpec> members = {{"bomb.mid", std::string(4u << 20, '\0'), ""}, {"ok.mid", "fine", ""}};
+    const std::vector<TestMember> members = {{"bomb.mid", std::string(4u << 20, '\0'), ""}, {"ok.mid", "fine", ""}};
     for (const bool lzh : {true}) {
         const auto archive = t.path() / (lzh ? "b.lzh" : "b.zip");
         test::WriteFile(archive, lzh ? test::MakeLzh(members) : test::MakeZip(members));
@@ -303,7 +303,7 @@ TEST(Extraction, AMemberWhoseCrcDoesNotMatchIsDamagedAndLeavesNoFile) {
     TempFolder t;
     // Random bytes stay stored, so the flipped byte reaches the CRC check
     // rather than the decoder.
-    const std::vector<MemberSpec> members = {{"r.mid", Random(5000, 3), ""}};
+    const std::vector<TestMember> members = {{"r.mid", Random(5000, 3), ""}};
     for (const bool lzh : {true, false}) {
         std::vector<uint8_t> archive = lzh ? test::MakeLzh(members) : test::MakeZip(members);
         archive[archive.size() / 2] ^= 0x10;
@@ -317,7 +317,7 @@ TEST(Extraction, AMemberWhoseCrcDoesNotMatchIsDamagedAndLeavesNoFile) {
 
 TEST(Extraction, OneCommandWritesAtMost4096Files) {
     TempFolder t;
-    std::vector<MemberSpec> members;
+    std::vector<TestMember> members;
     for (int i = 0; i < 4100; ++i) members.push_back({"p" + std::to_string(i) + ".png", "x", ""});
     test::WriteFile(t.path() / "many.zip", test::MakeZip(members));
     std::filesystem::create_directory(t.path() / "out");
