@@ -153,8 +153,9 @@ int main(int argc, char** argv) {
     SongView noWindows;
     std::filesystem::path playPath = o.file;
     std::error_code ec;
+    const std::string fileName = std::filesystem::path(o.file).filename().string();
     if (!std::filesystem::exists(playPath, ec)) {
-        messages.showError("ファイルが存在しません");
+        messages.showError(NamingTheFile(fileName, "ファイルが存在しません"));
         return 1;
     }
     // As the player decides: by the last three characters of the path.
@@ -176,10 +177,9 @@ int main(int argc, char** argv) {
         if (!converted) return 1;
         playPath = *converted;
     } else {
-        messages.showError("対応ファイルではありません");
+        messages.showError(NamingTheFile(fileName, "対応ファイルではありません"));
         return 1;
     }
-    const std::string fileName = std::filesystem::path(o.file).filename().string();
     const std::optional<Song> song = LoadSong(playPath, fileName, formatText, noWindows, messages);
     if (!song) return 1;
     PrintWarnings(song->warnings);
