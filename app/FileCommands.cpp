@@ -16,10 +16,27 @@ namespace velmora {
 
 FileCommands::FileCommands(PlayList& list, const OpenSources& sources, FileDialogs& dialogs, QWidget* owner,
                            QObject* parent)
-    : QObject(parent), list_(list), sources_(sources), dialogs_(dialogs), owner_(owner) {}
+    : QObject(parent), list_(list), sources_(sources), dialogs_(dialogs), owner_(owner) {
+    // Served from the event loop once the start that held them is over.
+    list_.setIdleHandler([this] {
+        if (waiting_.empty()) return;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                std::vector<std::vector<std::string>> openings;
+                openings.swap(waiting_);
+                for (const auto& paths : openings) Open(paths);
+            },
+            Qt::QueuedConnection);
+    });
+}
 
 void FileCommands::Open(const std::vector<std::string>& paths) {
     if (paths.empty()) return;
+    if (list_.busy() || !waiting_.empty()) {
+        waiting_.push_back(paths);
+        return;
+    }
     OpenPaths(paths, list_, sources_);
 }
 

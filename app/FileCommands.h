@@ -41,7 +41,10 @@ public:
     void FileOpenClick();
     void FolderOpenClick();
     void ListSaveClick();
-    // OpenPaths with these paths (unquoted and checked there).
+    // OpenPaths with these paths (unquoted and checked there). While a song
+    // is being started (the start lets window events run, so a drop or a
+    // second start's hand-over can arrive then) the opening waits until that
+    // start is over, and openings run in the order they came.
     void Open(const std::vector<std::string>& paths);
 
     // `target` takes drops of files, and so do its children that do not take
@@ -59,6 +62,7 @@ private:
     FileDialogs& dialogs_;
     QWidget* owner_;
     LzhPacking lzh_;
+    std::vector<std::vector<std::string>> waiting_;
 };
 
 }  // namespace velmora

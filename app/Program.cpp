@@ -536,10 +536,7 @@ void Program::Start(const std::vector<std::string>& paths) {
     OpenPaths(full);
 }
 
-void Program::OpenPaths(const std::vector<std::string>& paths) {
-    if (paths.empty()) return;
-    velmora::OpenPaths(paths, *playList_, *openSources_);
-}
+void Program::OpenPaths(const std::vector<std::string>& paths) { fileCommands_->Open(paths); }
 
 bool Program::PlayPath(const std::string& path) {
     const std::string full = AbsolutePath(path);

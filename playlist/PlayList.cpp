@@ -41,6 +41,7 @@ bool PlayList::play(int32_t k) {
     busy_ = true;
     const bool started = player_.PlayEntry(entry) == -1;
     busy_ = false;
+    if (onIdle_) onIdle_();
     return started;
 }
 

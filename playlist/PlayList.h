@@ -11,6 +11,7 @@
 #include "playback/PlayListEntry.h"
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -72,8 +73,11 @@ public:
     void Forget();
 
     // A play request of this list is running (it lets window events run):
-    // a start asked for meanwhile is dropped, the running one wins.
+    // a start asked for meanwhile is dropped, the running one wins. An
+    // opening that arrives meanwhile waits (see FileCommands); `onIdle` runs
+    // each time a request has ended.
     bool busy() const { return busy_; }
+    void setIdleHandler(std::function<void()> onIdle) { onIdle_ = std::move(onIdle); }
 
 private:
     bool play(int32_t k);
@@ -83,6 +87,7 @@ private:
     std::vector<PlayListEntry> entries_;
     int32_t openMode_ = 0;
     bool busy_ = false;
+    std::function<void()> onIdle_;
 };
 
 }  // namespace velmora

@@ -136,6 +136,7 @@ protected:
             deps.messages = &messages;
             deps.runDisplayTimers = false;
             deps.dialogs = &dialogs;
+            if (loader) deps.loader = loader.get();
             deps.openAddress = [this](const std::string& a) { openedAddresses.push_back(a); };
             deps.plugins = pluginFolders;
             program_ = std::make_unique<Program>(deps);
@@ -156,6 +157,7 @@ protected:
     RecordingService service{clock};
     RecordingMessageSink messages;
     ScriptedDialogs dialogs;
+    std::unique_ptr<SongLoader> loader;  // null: the program's own file loader
     std::vector<std::string> openedAddresses;
 
     const std::string& dir() const { return dir_; }

@@ -10,10 +10,13 @@
 #include <QPlainTextEdit>
 #include <QUrl>
 
+#include <utility>
+
 #include "app/CtlWnd.h"
 #include "display/DocumentPage.h"
 #include "display/MainWnd.h"
 #include "playback/Player.h"
+#include "playback/SongLoader.h"
 #include "playlist/PlayList.h"
 
 namespace velmora::test {
@@ -195,6 +198,46 @@ TEST_F(FileMenuTest, TheDocumentPageShowsTheSongsNotesAndOpensOnlyWebAddresses) 
     EXPECT_TRUE(page.DocFileName->text().isEmpty());
     EXPECT_TRUE(page.DocMain->toPlainText().isEmpty());
     EXPECT_EQ(page.RelateURL->count(), 0);
+}
+
+// The file loader, with something that happens while a song is being read
+// (as a drop or a second start's hand-over may, while the start lets window
+// events run).
+class LoaderWithHook final : public SongLoader {
+public:
+    explicit LoaderWithHook(MessageSink& m) : inner_(MakeFileSongLoader(m)) {}
+    std::unique_ptr<Song> LoadSong(const std::string& path, const std::string& fileName, std::string& formatText,
+                                   SongView& view) override {
+        if (hook) std::exchange(hook, nullptr)();
+        return inner_->LoadSong(path, fileName, formatText, view);
+    }
+    std::string UnwrapRmi(const std::string& path, std::string& formatText) override {
+        return inner_->UnwrapRmi(path, formatText);
+    }
+    std::function<void()> hook;
+
+private:
+    std::unique_ptr<SongLoader> inner_;
+};
+
+TEST_F(FileMenuTest, AnOpeningThatArrivesWhileASongStartsWaitsForThatStart) {
+    auto own = std::make_unique<LoaderWithHook>(messages);
+    LoaderWithHook& hooked = *own;
+    loader = std::move(own);
+    program().Start("");
+    const std::string a = WriteFile("a.mid", TinySong()), b = WriteFile("b.mid", TinySong());
+    std::vector<std::string> whileLoading;
+    hooked.hook = [&] {
+        program().OpenPaths({b});
+        for (QAction* item : program().ctlWnd().FileList) whileLoading.push_back(item->text().toStdString());
+    };
+    program().OpenPaths({a});
+    EXPECT_EQ(whileLoading, (std::vector<std::string>{"a.mid"})) << "nothing was opened inside the start";
+    EXPECT_EQ(program().player().state().currentFile, "a.mid");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Captions(program().ctlWnd()), QStringList{QStringLiteral("b.mid")});
+    EXPECT_EQ(program().player().state().currentFile, "b.mid");
+    EXPECT_TRUE(messages.shown.empty());
 }
 
 }  // namespace
