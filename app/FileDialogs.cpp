@@ -41,7 +41,8 @@ QString QtFileDialogs::startFolder() const { return lastFolder_.isEmpty() ? QDir
 
 QStringList QtFileDialogs::openSongs(QWidget* owner) {
     const QStringList files =
-        QFileDialog::getOpenFileNames(owner, QStringLiteral("MIDIファイルを開く"), startFolder(), SongFilter());
+        QFileDialog::getOpenFileNames(owner, QStringLiteral("MIDIファイルを開く"), startFolder(), SongFilter(), nullptr,
+                                      QFileDialog::HideNameFilterDetails);
     if (!files.isEmpty()) lastFolder_ = QFileInfo(files.front()).absolutePath();
     return files;
 }
@@ -62,6 +63,8 @@ QString QtFileDialogs::saveList(QWidget* owner, bool offerLzh) {
     dialog.setNameFilters(offerLzh ? QStringList{mlt, lzh} : QStringList{mlt});
     // A name typed without an extension gets the chosen type's.
     dialog.setDefaultSuffix(QStringLiteral("mlt"));
+    // The types read as the descriptions say; the any-case patterns stay behind them.
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, lzh](const QString& f) {
         dialog.setDefaultSuffix(f == lzh ? QStringLiteral("lzh") : QStringLiteral("mlt"));
     });

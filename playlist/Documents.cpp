@@ -4,6 +4,8 @@
 #include "song/FileBytes.h"
 #include "song/FileType.h"
 
+#include <filesystem>
+
 namespace velmora {
 
 namespace {
@@ -72,8 +74,11 @@ SongDocument ReadDocument(std::string_view bytes) {
 SongDocument FindSongDocument(const std::string& songPath) {
     const std::string path = DocumentPathFor(songPath);
     if (path.empty()) return {};
+    std::error_code ec;
+    const uintmax_t size = std::filesystem::file_size(path, ec);
+    if (ec || size > kDocumentLimit) return {};
     std::optional<FileBytes> bytes = ReadFileBytes(path);
-    if (!bytes || bytes->size > kDocumentLimit) return {};
+    if (!bytes) return {};
     SongDocument doc = ReadDocument(
         std::string_view(reinterpret_cast<const char*>(bytes->data.get()), bytes->size));
     doc.path = path;

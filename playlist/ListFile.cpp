@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
 
 #include <fcntl.h>
@@ -83,7 +84,22 @@ std::optional<std::vector<PlayListEntry>> ParseListFile(std::span<const uint8_t>
 }
 
 std::vector<PlayListEntry> ReadListFile(const std::string& path, MessageSink& messages) {
-    std::optional<FileBytes> bytes = ReadFileBytes(path);
+    // A list begins with one of its two headers: anything else is refused
+    // from its first bytes, before a large file is read whole; and no list
+    // of a thousand songs comes near this size.
+    static constexpr size_t kHeadBytes = 10;
+    static constexpr uintmax_t kLimit = 64u << 20;
+    const HeadCheck isList = [](std::span<const uint8_t> head) {
+        const std::string h = Upper(std::string_view(reinterpret_cast<const char*>(head.data()), head.size()));
+        for (std::string_view header : {std::string_view("[MIDILIST]"), std::string_view("MULTILISTF")})
+            if (header.substr(0, std::min(h.size(), header.size())) == std::string_view(h).substr(0, header.size()))
+                return true;
+        return false;
+    };
+    std::error_code ec;
+    const uintmax_t size = std::filesystem::file_size(path, ec);
+    std::optional<FileBytes> bytes;
+    if (!ec && size <= kLimit) bytes = ReadFileBytes(path, nullptr, isList, kHeadBytes);
     std::optional<std::vector<PlayListEntry>> entries;
     if (bytes) entries = ParseListFile(bytes->bytes(), FolderOf(path));
     if (!entries) {

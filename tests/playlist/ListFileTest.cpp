@@ -78,6 +78,15 @@ TEST(ListReader, ARejectedFileSaysWhichAndGivesNothing) {
     messages.shown.clear();
     EXPECT_TRUE(ReadListFile((dir.path() / "gone.mlt").string(), messages).empty());
     EXPECT_EQ(messages.shown.size(), 1u);
+    // Something else under a list's name is refused by its first bytes.
+    std::vector<uint8_t> song = {'M', 'T', 'h', 'd'};
+    song.resize(1 << 20);
+    const std::string other = dir.write("song.mlt", song).string();
+    messages.shown.clear();
+    EXPECT_TRUE(ReadListFile(other, messages).empty());
+    EXPECT_EQ(messages.shown, (std::vector<std::string>{other + "\r\nこのリストファイルは解析不能です"}));
+    const std::string lower = dir.write("lower.mlt", {'[', 'm', 'i', 'd', 'i', 'l', 'i', 's', 't', ']', '\n', '/', 'a', '.', 'm', 'i', 'd'}).string();
+    EXPECT_EQ(ReadListFile(lower, messages).size(), 1u);
 }
 
 TEST(ListWriter, WritesOurHeaderAndOneCrLfLinePerEntryAndReadsBack) {
