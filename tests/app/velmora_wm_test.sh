@@ -28,7 +28,10 @@ until_true 'xprop -root >/dev/null 2>&1' || fail "Xvfb did not start"
 openbox >/dev/null 2>&1 & pids+=($!)
 until_true 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' || fail "openbox did not start"
 
-XDG_RUNTIME_DIR="$out" QT_QPA_PLATFORM=xcb "$velmora" --record-output >"$out/log" 2>&1 & app=$!; pids+=($app)
+# A first run of a user of its own: no stored window places, no other copy.
+mkdir -p "$out/home"
+HOME="$out/home" XDG_CONFIG_HOME="$out/home/config" XDG_DATA_HOME="$out/home/data" XDG_RUNTIME_DIR="$out" \
+  VELMORA_INSTANCE_SOCKET="$out/instance" QT_QPA_PLATFORM=xcb "$velmora" --record-output >"$out/log" 2>&1 & app=$!; pids+=($app)
 until_true '[ -n "$(xdotool search --onlyvisible --name "^Velmora - Main Window$" 2>/dev/null)" ]' || fail "no main window"
 main=$(xdotool search --onlyvisible --name "^Velmora - Main Window$" | head -1)
 ctl=$(xdotool search --onlyvisible --name "^Velmora$" | head -1)
