@@ -180,7 +180,6 @@ int main(int argc, char** argv) {
         return midiOut.synth().setSoundFont(soundFont);
     };
     velmora::Program program(deps);
-    if (recordOutput) program.player().SetMidiOutPort(static_cast<int32_t>(midiOut.devices().size()) - 1);
     if (traceFd >= 0) velmora::StampWhenShown(&program.mainWnd(), &program.ctlWnd(), traceFd);
     QObject::connect(&program, &velmora::Program::finished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     velmora::QuitSignals quitSignals([&program] { program.RequestFullExit(); });
@@ -203,6 +202,8 @@ int main(int argc, char** argv) {
             quitAsked = true;
     });
     program.Start("");
+    // After the settings load, which chooses the stored port.
+    if (recordOutput) program.player().SetMidiOutPort(static_cast<int32_t>(midiOut.devices().size()) - 1);
     started = true;
     if (quitAsked) quitSignals.quitWithoutSignal();
     program.OpenCommandPaths(paths);
