@@ -310,10 +310,11 @@ void Program::LoadSettings() {
     // The port by its device name; the last device of that name wins, and
     // a name no device has any more selects the mapper.
     int32_t port = -1;
-    if (s.midiOutPort != kMidiMapperName) {
+    const std::string& name = deps_.outputDevice.empty() ? s.midiOutPort : deps_.outputDevice;
+    if (name != kMidiMapperName) {
         const std::vector<MidiOutDeviceInfo> devices = deps_.midiOut.devices();
         for (size_t d = 0; d < devices.size() && d < ctlWnd_->MIDIPortNum.size(); ++d)
-            if (ctlWnd_->MIDIPortNum[d]->text().toStdString() == s.midiOutPort) port = static_cast<int32_t>(d);
+            if (ctlWnd_->MIDIPortNum[d]->text().toStdString() == name) port = static_cast<int32_t>(d);
     }
     player_->SetMidiOutPort(port);
     ctlWnd_->checkPort(port);
@@ -371,7 +372,8 @@ void Program::SaveSettings() {
     s.openModeSw = ctlWnd_->openMode();
 
     const int32_t port = player_->MidiOutPortSetting();
-    s.midiOutPort = port < 0 || static_cast<size_t>(port) >= ctlWnd_->MIDIPortNum.size()
+    if (deps_.outputDevice.empty())
+        s.midiOutPort = port < 0 || static_cast<size_t>(port) >= ctlWnd_->MIDIPortNum.size()
                         ? std::string(kMidiMapperName)
                         : ctlWnd_->MIDIPortNum[static_cast<size_t>(port)]->text().toStdString();
 

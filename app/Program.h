@@ -86,6 +86,9 @@ struct ProgramDeps {
     std::function<bool(const std::string& soundFont, double gain)> configureSynth{};
     // The settings dialog's file associations. Null: ones that do nothing.
     FileAssociations* associations = nullptr;
+    // The output device by this name instead of the stored one, which a save
+    // then leaves as it was (the program's --record-output). Empty: the stored one.
+    std::string outputDevice{};
     // Null: the desktop's file dialogs.
     FileDialogs* dialogs = nullptr;
     // Opens a web address of the document page; empty: the desktop's browser.

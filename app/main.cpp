@@ -144,6 +144,7 @@ int main(int argc, char** argv) {
         return velmora::HandOverToRunningCopy(socketPath, request) == velmora::HandOverResult::Delivered ? 0 : 1;
 
     const bool recordOutput = commandLine.recordOutput;
+    constexpr const char* kRecorderName = "Velmora Recorder";
 
     // The synthesizer starts loading its SoundFont at once, so the stored
     // choice is read before it is made; the settings load applies the rest.
@@ -163,11 +164,13 @@ int main(int argc, char** argv) {
         recorder = std::make_shared<velmora::RecordingMidiOut>(
             clock, velmora::RecordingMidiOut::Capacity{},
             traceFd >= 0 ? velmora::MakeNoteStampPort(traceFd) : nullptr);
-        midiOut.addDevice(std::make_shared<velmora::RecordingDevice>("Velmora Recorder", recorder));
+        midiOut.addDevice(std::make_shared<velmora::RecordingDevice>(kRecorderName, recorder));
     }
 
     velmora::ProgramDeps deps{midiOut, clock, timer};
     deps.trayIcon = true;
+    // Measuring with the recorder: it is the port, whatever the settings say.
+    if (recordOutput) deps.outputDevice = kRecorderName;
     const std::string appDir = QCoreApplication::applicationDirPath().toStdString();
     deps.settingsFile = settingsFile;
     deps.arrangementFolders = velmora::ArrangementFolders(appDir);

@@ -49,6 +49,7 @@ protected:
         deps.runDisplayTimers = false;
         deps.settingsFile = settingsFile;
         deps.arrangementFolders = {dir + "/arr"};
+        deps.outputDevice = outputDevice;
         deps.configureSynth = [this](const std::string& font, double gain) {
             synth.emplace_back(font, gain);
             return false;
@@ -90,6 +91,7 @@ protected:
     RecordingMessageSink messages;
     std::string dir;
     std::string settingsFile;
+    std::string outputDevice;
     std::vector<std::pair<std::string, double>> synth;
 
 private:
@@ -323,6 +325,13 @@ TEST_F(SettingsTest, AStoredPortNameNoDeviceHasSelectsTheMapper) {
     stop();
     store("MIDIOutPort", QStringLiteral("Recorder A"));
     EXPECT_EQ(start().player().MidiOutPortSetting(), 0);
+    stop();
+    // A device the program is told to use wins over the stored one, and the
+    // stored one stays.
+    outputDevice = "Recorder B";
+    EXPECT_EQ(start().player().MidiOutPortSetting(), 1);
+    stop();
+    EXPECT_EQ(stored("MIDIOutPort"), QStringLiteral("Recorder A"));
 }
 
 // Two devices of one name, as two modules of the same make would be.
