@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include "app/DesktopFiles.h"
+#include "app/MimeAppsList.h"
 #include "app/ProgramIcon.h"
 
 namespace velmora {
@@ -25,8 +26,6 @@ const std::array<FileType, kFileTypeCount> kFileTypes = {{
 }};
 
 namespace {
-
-const QString kDefaultsGroup = QStringLiteral("[Default Applications]");
 
 QString EnvFolder(const char* name, const QString& fallbackBelowHome) {
     const QString value = qEnvironmentVariable(name);
@@ -66,75 +65,6 @@ QByteArray DesktopEntry(const QString& executable) {
 }
 
 QByteArray MimePackage() { return QByteArray(kMimePackage); }
-
-// mimeapps.list as lines, with the place of one default entry.
-struct MimeApps {
-    QStringList lines;
-    bool endsWithNewline = true;
-
-    static MimeApps Read(const QString& path) {
-        MimeApps m;
-        const QString text = QString::fromUtf8(ReadAll(path));
-        if (text.isEmpty()) return m;
-        m.lines = text.split(QLatin1Char('\n'));
-        m.endsWithNewline = text.endsWith(QLatin1Char('\n'));
-        if (m.endsWithNewline) m.lines.removeLast();
-        return m;
-    }
-    QByteArray bytes() const {
-        QString text = lines.join(QLatin1Char('\n'));
-        if (!lines.isEmpty() && endsWithNewline) text += QLatin1Char('\n');
-        return text.toUtf8();
-    }
-    // [first line of the defaults group's body, end of the group); -1 when there is none.
-    std::pair<qsizetype, qsizetype> defaultsGroup() const {
-        qsizetype begin = -1;
-        for (qsizetype i = 0; i < lines.size(); ++i) {
-            const QString l = lines[i].trimmed();
-            if (!l.startsWith(QLatin1Char('['))) continue;
-            if (begin >= 0) return {begin, i};
-            if (l == kDefaultsGroup) begin = i + 1;
-        }
-        return {begin, begin < 0 ? -1 : lines.size()};
-    }
-    qsizetype find(const QString& key) const {
-        const auto [begin, end] = defaultsGroup();
-        for (qsizetype i = begin; i >= 0 && i < end; ++i) {
-            const QString& l = lines[i];
-            const qsizetype eq = l.indexOf(QLatin1Char('='));
-            if (eq > 0 && l.left(eq).trimmed() == key) return i;
-        }
-        return -1;
-    }
-    QString value(const QString& key) const {
-        const qsizetype i = find(key);
-        if (i < 0) return {};
-        const QString& l = lines[i];
-        return l.mid(l.indexOf(QLatin1Char('=')) + 1).trimmed();
-    }
-    // An empty value removes the entry.
-    void set(const QString& key, const QString& value) {
-        const qsizetype i = find(key);
-        if (value.isEmpty()) {
-            if (i >= 0) lines.removeAt(i);
-            return;
-        }
-        const QString line = key + QLatin1Char('=') + value;
-        if (i >= 0) {
-            lines[i] = line;
-            return;
-        }
-        auto [begin, end] = defaultsGroup();
-        if (begin < 0) {
-            if (!lines.isEmpty() && !lines.last().trimmed().isEmpty()) lines << QString();
-            lines << kDefaultsGroup;
-            end = lines.size();
-        }
-        // After the group's last entry, before the blank lines that part it from the next.
-        while (end > begin && lines[end - 1].trimmed().isEmpty()) --end;
-        lines.insert(end, line);
-    }
-};
 
 // The first desktop entry of a default handler list.
 QString FirstHandler(const QString& value) { return value.section(QLatin1Char(';'), 0, 0).trimmed(); }
@@ -183,11 +113,11 @@ void RegisterFileClass(const AssociationPlace& place, const QString& executable)
 }
 
 QString GetClassValue(const AssociationPlace& place, const QString& mimeType) {
-    return MimeApps::Read(place.mimeAppsPath()).value(mimeType);
+    return MimeAppsList::Parse(ReadAll(place.mimeAppsPath())).value(mimeType);
 }
 
 AssocState ReadAssociations(const AssociationPlace& place) {
-    const MimeApps apps = MimeApps::Read(place.mimeAppsPath());
+    const MimeAppsList apps = MimeAppsList::Parse(ReadAll(place.mimeAppsPath()));
     AssocState state{};
     for (int i = 0; i < kFileTypeCount; ++i)
         state[static_cast<size_t>(i)] = IsOurs(apps.value(QString::fromLatin1(kFileTypes[static_cast<size_t>(i)].mimeType)));
@@ -195,7 +125,7 @@ AssocState ReadAssociations(const AssociationPlace& place) {
 }
 
 bool ApplyAssociations(const AssociationPlace& place, const AssocState& selected, PrevFileTypes& previous) {
-    MimeApps apps = MimeApps::Read(place.mimeAppsPath());
+    MimeAppsList apps = MimeAppsList::Parse(ReadAll(place.mimeAppsPath()));
     bool changed = false;
     for (size_t i = 0; i < kFileTypes.size(); ++i) {
         const QString key = QString::fromLatin1(kFileTypes[i].mimeType);

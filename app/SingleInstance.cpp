@@ -21,9 +21,6 @@ namespace velmora {
 
 namespace {
 
-constexpr quint32 kMagic = 0x564C4D31;  // "VLM1"
-// A request larger than this is not ours (a thousand long paths fit easily).
-constexpr quint32 kMaxPayload = 4u << 20;
 constexpr char kDone = 1;
 
 // The user of the process at the other end of a connected local socket; -1 when unknown.
@@ -67,32 +64,6 @@ QString InstanceSocketPath() {
     const auto folder = WorkDir();
     if (!folder) return {};
     return QString::fromStdString((*folder / "instance").string());
-}
-
-QByteArray EncodeHandOver(const HandOverRequest& request) {
-    QByteArray payload;
-    {
-        QDataStream out(&payload, QIODevice::WriteOnly);
-        out.setVersion(QDataStream::Qt_6_0);
-        out << kMagic << static_cast<quint8>(request.kind) << request.paths;
-    }
-    QByteArray frame;
-    QDataStream(&frame, QIODevice::WriteOnly) << static_cast<quint32>(payload.size());
-    return frame + payload;
-}
-
-bool DecodeHandOver(const QByteArray& payload, HandOverRequest& request) {
-    QDataStream in(payload);
-    in.setVersion(QDataStream::Qt_6_0);
-    quint32 magic = 0;
-    quint8 kind = 0;
-    QStringList paths;
-    in >> magic >> kind >> paths;
-    if (in.status() != QDataStream::Ok || !in.atEnd() || magic != kMagic) return false;
-    if (kind != HandOverRequest::Open && kind != HandOverRequest::Quit) return false;
-    request.kind = static_cast<HandOverRequest::Kind>(kind);
-    request.paths = paths;
-    return true;
 }
 
 HandOverResult HandOverToRunningCopy(const QString& socketPath, const HandOverRequest& request) {
@@ -192,7 +163,7 @@ void InstanceServer::readFrom(QLocalSocket* socket) {
     QByteArray head = socket->peek(4);
     quint32 size = 0;
     QDataStream(head) >> size;
-    if (size > kMaxPayload) {
+    if (size > kMaxHandOverPayload) {
         socket->abort();
         return;
     }

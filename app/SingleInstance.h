@@ -12,6 +12,8 @@
 // start hands over before it opens a display, and `velmora --quit` works
 // without one. The receiving side is UI thread only.
 
+#include "app/HandOverFrame.h"
+
 #include <QLocalSocket>
 #include <QObject>
 #include <QPointer>
@@ -24,15 +26,6 @@
 class QLocalServer;
 
 namespace velmora {
-
-struct HandOverRequest {
-    enum Kind : quint8 {
-        Open = 1,  // open the paths (none: come to the front, or show from resident mode)
-        Quit = 2,  // complete exit
-    };
-    Kind kind = Open;
-    QStringList paths;
-};
 
 // The socket of this user's running copy: $VELMORA_INSTANCE_SOCKET when set
 // (tests and benchmarks use a private one), else "instance" in the work folder.
@@ -48,10 +41,6 @@ enum class HandOverResult {
 // Sends `request` to the copy listening on `socketPath` and waits, without a
 // time limit, for its answer.
 HandOverResult HandOverToRunningCopy(const QString& socketPath, const HandOverRequest& request);
-
-// The frame of a request, and its reading back (false for a malformed payload).
-QByteArray EncodeHandOver(const HandOverRequest& request);
-bool DecodeHandOver(const QByteArray& payload, HandOverRequest& request);
 
 class InstanceServer : public QObject {
     Q_OBJECT

@@ -137,7 +137,11 @@ TEST(HandOverFrame, MalformedPayloadsAreRefused) {
     badMagic[0] = 'X';
     QByteArray badKind = good;
     badKind[4] = 9;
-    const QByteArray cases[] = {QByteArray(), good.left(5), good.left(good.size() - 1), good + "x", badMagic, badKind};
+    // A list that claims four thousand million paths in a few bytes.
+    QByteArray hugeCount = good.left(5);
+    hugeCount += QByteArray("\xff\xff\xff\xfe", 4);
+    const QByteArray cases[] = {QByteArray(), good.left(5),   good.left(good.size() - 1), good + "x",
+                                badMagic,     badKind,        hugeCount};
     for (const QByteArray& c : cases) EXPECT_FALSE(DecodeHandOver(c, out)) << c.toHex().constData();
 }
 
