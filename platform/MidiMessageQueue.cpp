@@ -29,7 +29,10 @@ bool MidiMessageQueue::push(MidiMessageKind kind, std::span<const uint8_t> bytes
         return false;
     }
     if (tryPush(kind, bytes)) return true;
-    if (ThreadMayWait()) {
+    // A consumer that has already kept a waiting producer for the whole wait
+    // limit without taking anything is not waited for again until it moves.
+    const uint64_t position = dequeue_.load(std::memory_order_acquire);
+    if (ThreadMayWait() && stalledAt_.load(std::memory_order_relaxed) != position + 1) {
         // The consumer empties the ring every few milliseconds; a chase of
         // thousands of messages waits for it rather than losing any.
         const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitLimitMs);
@@ -39,7 +42,11 @@ bool MidiMessageQueue::push(MidiMessageKind kind, std::span<const uint8_t> bytes
             else
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
             if (tryPush(kind, bytes)) return true;
-            if ((spins & 63) == 63 && std::chrono::steady_clock::now() >= limit) break;
+            if ((spins & 63) == 63 && std::chrono::steady_clock::now() >= limit) {
+                if (dequeue_.load(std::memory_order_acquire) == position)
+                    stalledAt_.store(position + 1, std::memory_order_relaxed);
+                break;
+            }
         }
     }
     dropped_.fetch_add(1, std::memory_order_relaxed);

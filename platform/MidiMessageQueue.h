@@ -77,6 +77,8 @@ private:
     alignas(64) std::atomic<uint64_t> dequeue_{0};  // written by the consumer only
     std::unique_ptr<uint8_t[]> scratch_;  // consumer only: a long message made contiguous
     std::atomic<uint64_t> dropped_{0};
+    // The consumer position + 1 at which a waiting producer gave up; 0: none.
+    std::atomic<uint64_t> stalledAt_{0};
 };
 
 template <typename Fn>

@@ -21,6 +21,9 @@ constexpr int kSilentBlock = 128;
 // How long the synthesizer goes on rendering after its last voice ended, for
 // the reverb and chorus to die away.
 constexpr double kTailSeconds = 3.0;
+// Slots of the queue to the audio thread: a seek's chase of tens of thousands
+// of messages goes over in a few blocks.
+constexpr size_t kQueueSlots = 16384;
 // How long a closing port waits for the audio thread to take its reset.
 constexpr auto kCloseWait = std::chrono::seconds(1);
 
@@ -38,7 +41,7 @@ std::string Joined(const std::vector<std::string>& names) {
 
 struct SynthDevice::Output {
     Output(SynthCore& c, SynthDevice& d)
-        : core(c), device(d), tailFrames(static_cast<uint64_t>(kTailSeconds * c.sampleRate())) {}
+        : core(c), device(d), queue(kQueueSlots), tailFrames(static_cast<uint64_t>(kTailSeconds * c.sampleRate())) {}
 
     ~Output() {
         if (driver) {

@@ -180,7 +180,7 @@ TEST(SystemMidiOut, TheUiThreadWaitsForRoomAndTheSequencerThreadDropsAndCounts) 
     ASSERT_TRUE(port) << service.lastError();
     SynthCore* core = service.synth().core();
     const uint64_t before = core->appliedCount();
-    constexpr int kMessages = 40000;  // ten times the queue
+    constexpr int kMessages = 40000;  // more than twice the queue
     for (int i = 0; i < kMessages; ++i) port->send(0xE0 | (i % 16), static_cast<uint8_t>(i % 128), 64);
     EXPECT_EQ(port->dropped(), 0u);
     std::thread sequencer([&] {
