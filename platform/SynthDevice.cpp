@@ -44,6 +44,10 @@ struct SynthDevice::Output {
         : core(c), device(d), queue(kQueueSlots), tailFrames(static_cast<uint64_t>(kTailSeconds * c.sampleRate())) {}
 
     ~Output() {
+        // An audio thread asleep in its callback must wake to be joined.
+        stopping.store(true, std::memory_order_seq_cst);
+        wake.fetch_add(1, std::memory_order_seq_cst);
+        wake.notify_all();
         if (driver) {
             delete_fluid_audio_driver(driver);  // joins the audio thread
         } else if (silent.joinable()) {
@@ -92,7 +96,33 @@ struct SynthDevice::Output {
             return true;
         }
         quietFrames += static_cast<uint64_t>(frames);
-        return quietFrames <= tailFrames;
+        if (quietFrames <= tailFrames) return true;
+        sleepUntilPoked();
+        return false;
+    }
+
+    // Audio thread, when nothing sounds: stops driving the audio device
+    // (the sound server or the card then plays silence of its own) until a
+    // message, a reset, a gain or the end comes.
+    void sleepUntilPoked() {
+        const uint32_t seen = wake.load(std::memory_order_seq_cst);
+        sleeping.store(true, std::memory_order_seq_cst);
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        if (queue.empty() && resetRequested.load(std::memory_order_seq_cst) == resetDone.load(std::memory_order_relaxed) &&
+            pendingGain.load(std::memory_order_seq_cst) < 0 && !stopping.load(std::memory_order_seq_cst)) {
+            wake.wait(seen, std::memory_order_seq_cst);
+        }
+        sleeping.store(false, std::memory_order_seq_cst);
+    }
+
+    // Any thread, after queueing something: wakes a sleeping audio thread.
+    // Costs one load while it is awake (the sequencer thread's usual case).
+    void poke() {
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        if (sleeping.load(std::memory_order_seq_cst)) {
+            wake.fetch_add(1, std::memory_order_seq_cst);
+            wake.notify_one();
+        }
     }
 
     // FluidSynth's audio thread, once per block.
@@ -125,6 +155,7 @@ struct SynthDevice::Output {
                 device.rendered_.fetch_add(1, std::memory_order_relaxed);
             } else {
                 device.idle_.fetch_add(1, std::memory_order_relaxed);
+                clock_gettime(CLOCK_MONOTONIC, &next);  // a sleep lies behind: the pace starts afresh
             }
             const int64_t ns = next.tv_nsec + blockNanos;
             next.tv_sec += ns / 1'000'000'000;
@@ -138,6 +169,7 @@ struct SynthDevice::Output {
     void closePort() {
         notices.store(nullptr, std::memory_order_release);
         const uint64_t want = resetRequested.fetch_add(1, std::memory_order_acq_rel) + 1;
+        poke();
         const auto bound = std::chrono::steady_clock::now() + kCloseWait;
         while (resetDone.load(std::memory_order_acquire) != want && std::chrono::steady_clock::now() < bound)
             std::this_thread::yield();
@@ -153,6 +185,9 @@ struct SynthDevice::Output {
     std::atomic<uint64_t> resetRequested{0};
     std::atomic<uint64_t> resetDone{0};
     std::atomic<float> pendingGain{-1.0f};
+    std::atomic<uint32_t> wake{0};
+    std::atomic<bool> sleeping{false};
+    std::atomic<bool> stopping{false};
     const uint64_t tailFrames;
     // Audio thread only: frames since something last sounded; nothing has
     // sounded when the output starts.
@@ -175,9 +210,16 @@ public:
         const uint8_t bytes[3] = {status, data1, data2};
         const int n = ShortMessageLength(status);
         if (n > 0) output_.queue.push(MidiMessageKind::Short, {bytes, static_cast<size_t>(n)});
+        output_.poke();
     }
-    void sendLong(std::span<const uint8_t> bytes) override { output_.queue.push(MidiMessageKind::Long, bytes); }
-    void reset() override { output_.queue.push(MidiMessageKind::Reset, {}); }
+    void sendLong(std::span<const uint8_t> bytes) override {
+        output_.queue.push(MidiMessageKind::Long, bytes);
+        output_.poke();
+    }
+    void reset() override {
+        output_.queue.push(MidiMessageKind::Reset, {});
+        output_.poke();
+    }
     uint64_t dropped() const override { return output_.queue.dropped() - droppedAtOpen_; }
 
 private:
@@ -211,6 +253,8 @@ SynthDevice::~SynthDevice() {
 
 void SynthDevice::stopOutput() { output_.reset(); }
 
+bool SynthDevice::audioAsleep() const { return output_ && output_->sleeping.load(std::memory_order_seq_cst); }
+
 SynthCore* SynthDevice::core() {
     if (loading_.valid()) {
         const auto started = std::chrono::steady_clock::now();
@@ -223,9 +267,10 @@ SynthCore* SynthDevice::core() {
 
 void SynthDevice::setGain(double gain) {
     config_.gain = gain;
-    if (output_)
-        output_->pendingGain.store(static_cast<float>(gain), std::memory_order_release);
-    else if (core_)
+    if (output_) {
+        output_->pendingGain.store(static_cast<float>(gain), std::memory_order_seq_cst);
+        output_->poke();
+    } else if (core_)
         fluid_synth_set_gain(core_->synth(), static_cast<float>(gain));  // no audio thread yet
 }
 
@@ -268,6 +313,7 @@ std::unique_ptr<MidiOutPort> SynthDevice::open(PortNoticeRelay& notices) {
             return nullptr;
         }
         output_ = std::move(output);
+        ++outputStarts_;
     }
     output_->notices.store(&notices, std::memory_order_release);
     return std::make_unique<SynthPort>(*output_, inUse_);

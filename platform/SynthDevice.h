@@ -15,8 +15,10 @@
 // leaves the driver running, so a change of port (MIDI Mapper to the same
 // synthesizer, say) is not held up by a sound server's slow teardown. While
 // nothing sounds (no voice, nothing queued, the reverb's tail died away) the
-// audio thread renders nothing and hands the driver silence; the next
-// message wakes it within one block.
+// audio thread hands over one block of silence and then sleeps inside its
+// callback, so the audio device is no longer driven (the sound server or the
+// card plays silence of its own); the next message, reset or gain wakes it
+// at once.
 //
 // Threads: construction, open(), setGain(), setSoundFont() and the port's destruction on
 // the UI thread. The open port's send(), sendLong() and reset() are called on
@@ -75,6 +77,11 @@ public:
     // rendering (any thread; figures and tests).
     uint64_t renderedBlocks() const { return rendered_.load(std::memory_order_relaxed); }
     uint64_t idleBlocks() const { return idle_.load(std::memory_order_relaxed); }
+    // Whether the audio thread sleeps, nothing sounding, without driving the
+    // audio device (UI thread).
+    bool audioAsleep() const;
+    // How often an audio output was started (UI thread).
+    int outputStarts() const { return outputStarts_; }
 
     struct Output;  // the running audio driver and its queue
 
@@ -92,6 +99,7 @@ private:
     std::string error_;
     std::string audioDriver_;
     double firstOpenWait_ = -1;
+    int outputStarts_ = 0;
     std::atomic<uint64_t> rendered_{0};
     std::atomic<uint64_t> idle_{0};
 };

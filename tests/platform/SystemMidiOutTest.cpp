@@ -193,11 +193,11 @@ TEST(SystemMidiOut, TheUiThreadWaitsForRoomAndTheSequencerThreadDropsAndCounts) 
     EXPECT_EQ(core->appliedCount() - before, uint64_t{2 * kMessages} - dropped);
 }
 
-// Idle cost: while nothing sounds the audio thread hands over silence
-// without rendering it; a message makes it render again at once. Closing the
+// Idle cost: while nothing sounds the audio thread sleeps without driving
+// the audio device; a message wakes it and it renders at once. Closing the
 // port leaves the output running, so the next open (a port change) does not
 // wait for a sound server to tear the old stream down.
-TEST(SystemMidiOut, TheSynthesizerRendersOnlyWhileSomethingSoundsAndOutlivesItsPort) {
+TEST(SystemMidiOut, TheSynthesizerSleepsWhileNothingSoundsAndOutlivesItsPort) {
     if (!HaveSoundFont()) GTEST_SKIP() << "no General MIDI SoundFont installed";
     SystemMidiOut service(WithoutAlsa());
     SynthDevice& synth = service.synth();
@@ -208,17 +208,16 @@ TEST(SystemMidiOut, TheSynthesizerRendersOnlyWhileSomethingSoundsAndOutlivesItsP
         while (!done() && !bound.hasExpired()) std::this_thread::yield();
         return done();
     };
-    ASSERT_TRUE(waitFor([&] { return synth.idleBlocks() >= 20; }));
-    EXPECT_EQ(synth.renderedBlocks(), 0u) << "nothing has sounded, so nothing was rendered";
+    ASSERT_TRUE(waitFor([&] { return synth.audioAsleep(); })) << "nothing has sounded, yet the audio thread runs";
+    EXPECT_EQ(synth.renderedBlocks(), 0u);
     port->send(0x90, 60, 100);
-    EXPECT_TRUE(waitFor([&] { return synth.renderedBlocks() > 0; }));
+    EXPECT_TRUE(waitFor([&] { return synth.renderedBlocks() > 0; })) << "the note woke it";
+    EXPECT_FALSE(synth.audioAsleep()) << "a voice sounds";
     port->send(0x80, 60, 0);
     port.reset();
-    const uint64_t blocks = synth.idleBlocks() + synth.renderedBlocks();
-    EXPECT_TRUE(waitFor([&] { return synth.idleBlocks() + synth.renderedBlocks() > blocks + 5; }))
-        << "the output runs on after its port closed";
     auto again = service.open(0, [](PortNotice) {});
-    EXPECT_TRUE(again) << service.lastError();
+    ASSERT_TRUE(again) << service.lastError();
+    EXPECT_EQ(synth.outputStarts(), 1) << "the second port plays on the output of the first";
 }
 
 TEST(SystemMidiOut, WithoutPreloadTheSoundFontLoadsAtTheFirstOpenOnly) {
