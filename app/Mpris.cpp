@@ -309,7 +309,12 @@ void Mpris::raise() { program_.HandOver({}); }
 
 void Mpris::quit() {
     // After the answer has gone out: the exit ends the event loop.
-    QTimer::singleShot(0, &program_, &Program::RequestFullExit);
+    QTimer::singleShot(0, this, [this] {
+        if (quit_)
+            quit_();
+        else
+            program_.RequestFullExit();
+    });
 }
 
 }  // namespace velmora

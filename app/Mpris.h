@@ -19,6 +19,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <functional>
 #include <string>
 
 class QTimer;
@@ -38,6 +39,8 @@ public:
     bool Start(QDBusConnection bus = QDBusConnection::sessionBus(),
                const QString& serviceName = QStringLiteral("org.mpris.MediaPlayer2.velmora"));
     QString serviceName() const { return service_; }
+    // What Quit does; by default the program's complete exit.
+    void setQuitHandler(std::function<void()> quit) { quit_ = std::move(quit); }
 
     // Sends PropertiesChanged (and Seeked) for what changed since the last call.
     void Refresh();
@@ -69,6 +72,7 @@ private:
     QVariantMap playerProperties() const;
 
     Program& program_;
+    std::function<void()> quit_;
     QDBusConnection bus_{QString()};
     QString service_;
     QTimer* poll_ = nullptr;

@@ -3,6 +3,7 @@
 #include <QDataStream>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QTimer>
 #include <QVariant>
 
 #include <algorithm>
@@ -186,10 +187,21 @@ void InstanceServer::serveNext() {
     if (serving_) return;
     serving_ = true;
     for (;;) {
-        auto next = std::find_if(queue_.begin(), queue_.end(), [this](const Pending& p) {
-            return ready_ || p.request.kind == HandOverRequest::Quit;
+        const bool openNow = ready_ && !(busy_ && busy_());
+        auto next = std::find_if(queue_.begin(), queue_.end(), [openNow](const Pending& p) {
+            return openNow || p.request.kind == HandOverRequest::Quit;
         });
-        if (next == queue_.end()) break;
+        if (next == queue_.end()) {
+            // Paths held back by a box: looked at again shortly.
+            if (ready_ && !queue_.empty() && !retryPending_) {
+                retryPending_ = true;
+                QTimer::singleShot(50, this, [this] {
+                    retryPending_ = false;
+                    serveNext();
+                });
+            }
+            break;
+        }
         Pending p = *next;
         queue_.erase(next);
         if (handler_) handler_(p.request);

@@ -60,6 +60,9 @@ public:
     // Until setReady(), only quit requests are carried out; the others wait.
     void setHandler(std::function<void(const HandOverRequest&)> handler);
     void setReady();
+    // While `busy` says so (a message box of the program waits for the
+    // user), paths wait too, so that no opening starts inside another.
+    void setBusyCheck(std::function<bool()> busy) { busy_ = std::move(busy); }
 
 private:
     void takeConnections();
@@ -75,6 +78,8 @@ private:
     std::deque<Pending> queue_;
     bool serving_ = false;
     bool ready_ = false;
+    std::function<bool()> busy_;
+    bool retryPending_ = false;
 };
 
 }  // namespace velmora

@@ -214,9 +214,11 @@ int main(int argc, char** argv) {
     started = true;
     if (quitAsked) quitSignals.quitWithoutSignal();
     program.OpenCommandPaths(paths);
+    instance.setBusyCheck([] { return QApplication::activeModalWidget() != nullptr; });
     instance.setReady();
     // Media keys and the desktop's player controls; nothing without a session bus.
     velmora::Mpris mpris(program);
+    mpris.setQuitHandler([&quitSignals] { quitSignals.quitWithoutSignal(); });
     mpris.Start();
     velmora::RegisterFileClass(velmora::AssociationPlace::FromEnvironment(), QCoreApplication::applicationFilePath());
     const int status = app.exec();

@@ -99,6 +99,24 @@ TEST_F(SingleInstanceTest, PathsWaitUntilTheProgramHasStartedAndAQuitDoesNot) {
     EXPECT_EQ(received[1].paths, paths.paths);
 }
 
+TEST_F(SingleInstanceTest, PathsWaitWhileABoxIsOpen) {
+    bool boxOpen = true;
+    server.setBusyCheck([&] { return boxOpen; });
+    listen();
+    std::atomic<bool> done{false};
+    std::thread second([&] {
+        HandOverToRunningCopy(socket, HandOverRequest{});
+        done = true;
+    });
+    for (int i = 0; i < 20 && received.empty(); ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_TRUE(received.empty());
+    boxOpen = false;
+    server.setReady();  // what the retry does once the box has gone
+    while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    second.join();
+    EXPECT_EQ(received.size(), 1u);
+}
+
 TEST_F(SingleInstanceTest, StaleSocketIsClearedAndTheNewStartBecomesTheFirstCopy) {
     // What a crashed copy leaves: the socket file with nobody listening.
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
