@@ -205,12 +205,6 @@ int main(int argc, char** argv) {
             quitAsked = true;
     });
     program.Start("");
-    // The recorder wins over the port of the settings.
-    if (recordOutput) {
-        const auto recorderPort = static_cast<int32_t>(midiOut.devices().size()) - 1;
-        program.player().SetMidiOutPort(recorderPort);
-        program.ctlWnd().checkPort(recorderPort);
-    }
     started = true;
     if (quitAsked) quitSignals.quitWithoutSignal();
     program.OpenCommandPaths(paths);
