@@ -110,5 +110,30 @@ TEST_F(ResidentModeTest, CompleteExitsEndTheProgramRunningOrResident) {
     }
 }
 
+// A timer that cannot be created.
+class FailingTimer final : public PeriodicTimer {
+public:
+    bool start(uint32_t, std::function<void()>) override { return false; }
+    void stop() override {}
+    bool running() const override { return false; }
+};
+
+TEST_F(ResidentModeTest, TimerFailureOfThePlayRequestExitsCompletely) {
+    FailingTimer failing;
+    ProgramDeps deps{service, clock, failing};
+    deps.messages = &messages;
+    deps.runDisplayTimers = false;
+    Program p(deps);
+    bool ended = false;
+    QObject::connect(&p, &Program::finished, [&] { ended = true; });
+    p.Start(WriteFile("tiny.mid", TinySong()));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(messages.shown.empty());
+    EXPECT_TRUE(p.fullExit());
+    EXPECT_TRUE(p.shutDown());
+    EXPECT_TRUE(ended);
+    EXPECT_FALSE(p.residentHidden());
+}
+
 }  // namespace
 }  // namespace velmora::test
