@@ -1,5 +1,7 @@
 #include "playlist/OpenPaths.h"
 
+#include "platform/AsciiCase.h"
+
 #include "playlist/EntryPath.h"
 #include "playlist/ListFile.h"
 #include "playlist/PlayList.h"
@@ -20,16 +22,8 @@ void Show(const OpenSources& s, const std::string& path, std::string_view text) 
     s.messages.showError(NamingTheFile(FileNameOf(path), text));
 }
 
-std::string LowerAscii(std::string_view text) {
-    std::string s(text);
-    for (char& c : s) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    return s;
-}
-
 std::string LowerSuffix(std::string_view name) {
-    std::string s(name.size() >= 3 ? name.substr(name.size() - 3) : name);
-    for (char& c : s) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    return s;
+    return AsciiLowered(name.size() >= 3 ? name.substr(name.size() - 3) : name);
 }
 
 }  // namespace
@@ -79,7 +73,7 @@ std::vector<std::string> ListFolderSongs(const std::string& folder, bool convert
     // name, letters compared without regard to case, as the folders of the
     // songs' home system list them.
     const auto byName = [](const std::string& a, const std::string& b) {
-        const std::string la = LowerAscii(a), lb = LowerAscii(b);
+        const std::string la = AsciiLowered(a), lb = AsciiLowered(b);
         return la != lb ? la < lb : a < b;
     };
     std::vector<std::string> out;

@@ -1,5 +1,7 @@
 #include "playlist/PackSongs.h"
 
+#include "platform/AsciiCase.h"
+
 #include "platform/WorkDir.h"
 #include "playlist/ArchiveAccess.h"
 #include "playlist/EntryPath.h"
@@ -11,11 +13,6 @@ namespace velmora {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Lower(std::string s) {
-    for (char& c : s) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    return s;
-}
 
 void Empty(const fs::path& folder) {
     std::error_code ec;
@@ -35,8 +32,8 @@ std::vector<std::string> PackedNames(std::span<const PlayListEntry> entries) {
         const size_t dot = name.rfind('.');
         const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
         const std::string ext = dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot);
-        for (int n = 2; taken.count(Lower(name)) != 0; ++n) name = stem + "(" + std::to_string(n) + ")" + ext;
-        taken.insert(Lower(name));
+        for (int n = 2; taken.count(AsciiLowered(name)) != 0; ++n) name = stem + "(" + std::to_string(n) + ")" + ext;
+        taken.insert(AsciiLowered(name));
         names.push_back(name);
     }
     return names;

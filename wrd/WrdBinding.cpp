@@ -1,5 +1,7 @@
 #include "wrd/WrdBinding.h"
 
+#include "platform/AsciiCase.h"
+
 #include "playback/Player.h"
 
 #include <filesystem>
@@ -8,17 +10,6 @@
 namespace velmora {
 
 namespace {
-
-bool SameNoCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
 
 // The file of that name, or one whose name differs only in case.
 std::string FindNoCase(const std::filesystem::path& candidate) {
@@ -30,7 +21,7 @@ std::string FindNoCase(const std::filesystem::path& candidate) {
     if (ec) return {};
     for (const auto& entry : it) {
         std::error_code kind;
-        if (SameNoCase(entry.path().filename().string(), want) && entry.is_regular_file(kind))
+        if (EqualsNoCase(entry.path().filename().string(), want) && entry.is_regular_file(kind))
             return entry.path().string();
     }
     return {};

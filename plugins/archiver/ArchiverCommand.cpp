@@ -1,5 +1,7 @@
 #include "plugins/archiver/ArchiverCommand.h"
 
+#include "platform/AsciiCase.h"
+
 #include "plugins/archiver/LzhWriter.h"
 #include "plugins/archiver/MemberNames.h"
 
@@ -38,17 +40,6 @@ public:
 private:
     int fd_;
 };
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
 
 bool WriteAll(int fd, std::span<const uint8_t> bytes) {
     while (!bytes.empty()) {
@@ -185,7 +176,7 @@ CommandResult ExtractMembers(const std::string& archivePath, ArchiveFormat forma
         Wanted* match = nullptr;
         for (Wanted& w : wanted) {
             if (w.wildcard ? MatchWildcard(w.name, m.baseName)
-                           : (!w.found && EqualNoCase(w.name, m.baseName))) {
+                           : (!w.found && EqualsNoCase(w.name, m.baseName))) {
                 match = &w;
                 break;
             }
@@ -305,7 +296,7 @@ CommandResult AddToLzh(const std::string& archivePath, const std::vector<std::st
                 continue;
             }
             // A later file of the same name replaces an earlier one.
-            std::erase_if(added, [&](const LzhInput& a) { return EqualNoCase(a.name, input.name); });
+            std::erase_if(added, [&](const LzhInput& a) { return EqualsNoCase(a.name, input.name); });
             added.push_back(std::move(input));
         }
     }
@@ -340,7 +331,7 @@ CommandResult AddToLzh(const std::string& archivePath, const std::vector<std::st
         }
     }
     for (LzhInput& input : added) {
-        std::erase_if(members, [&](const LzhInput& m) { return EqualNoCase(m.name, input.name); });
+        std::erase_if(members, [&](const LzhInput& m) { return EqualsNoCase(m.name, input.name); });
         members.push_back(std::move(input));
     }
     const std::vector<uint8_t> bytes = WriteLzhArchive(members);
@@ -362,9 +353,7 @@ CommandResult RunCommand(ArchiveFormat format, std::string_view commandLine) {
     std::string command = "e";
     if (format == ArchiveFormat::Lzh) {
         if (words.empty()) return {kArchiverBadCommand, "empty command line\n"};
-        command = words.front();
-        for (char& c : command)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        command = AsciiLowered(words.front());
         words.erase(words.begin());
     }
     // Switches tune the Windows tools' dialogs and prompts: nothing to do here.

@@ -1,14 +1,10 @@
 #include "plugins/archiver/MemberNames.h"
 
+#include "platform/AsciiCase.h"
+
 #include "platform/TextCodec.h"
 
 namespace velmora::archiver {
-
-namespace {
-
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-}  // namespace
 
 std::string DecodeMemberPath(std::string_view stored) {
     std::string path = DecodeText(stored);
@@ -38,7 +34,7 @@ bool MatchWildcard(std::string_view pattern, std::string_view name) {
         if (p < pattern.size() && pattern[p] == '*') {
             starP = p++;
             starN = n;
-        } else if (p < pattern.size() && (pattern[p] == '?' || Lower(pattern[p]) == Lower(name[n]))) {
+        } else if (p < pattern.size() && (pattern[p] == '?' || AsciiLower(pattern[p]) == AsciiLower(name[n]))) {
             ++p;
             ++n;
         } else if (starP != std::string_view::npos) {

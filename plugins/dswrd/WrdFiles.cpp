@@ -1,5 +1,7 @@
 #include "plugins/dswrd/WrdFiles.h"
 
+#include "platform/AsciiCase.h"
+
 #include <iconv.h>
 
 #include <cerrno>
@@ -12,13 +14,6 @@ namespace velmora::wrd {
 namespace {
 
 bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
-
-std::string FoldAscii(std::string_view s) {
-    std::string out(s);
-    for (char& ch : out)
-        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-    return out;
-}
 
 // The parts of a DOS name between separators, without a drive letter.
 // `escapes` is set when the name is absolute or climbs with "..".
@@ -145,7 +140,7 @@ std::string SjisToUtf8(std::string_view text) {
 
 bool SameDosName(std::string_view onDisk, std::string_view scriptName) {
     if (FoldSjisCase(onDisk) == FoldSjisCase(scriptName)) return true;
-    return FoldAscii(onDisk) == FoldAscii(SjisToUtf8(scriptName));
+    return AsciiLowered(onDisk) == AsciiLowered(SjisToUtf8(scriptName));
 }
 
 std::optional<std::vector<uint8_t>> ReadFileBytes(const std::string& path, size_t limit) {

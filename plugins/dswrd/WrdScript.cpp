@@ -1,5 +1,7 @@
 #include "plugins/dswrd/WrdScript.h"
 
+#include "platform/AsciiCase.h"
+
 #include "plugins/dswrd/SherryScript.h"
 #include "plugins/dswrd/WrdFiles.h"
 #include "plugins/dswrd/mimpi/MimpiScript.h"
@@ -12,16 +14,6 @@ namespace {
 
 // Scripts are small; anything larger is not one.
 constexpr size_t kMaxScriptBytes = 64u << 20;
-
-bool EndsWithNoCase(std::string_view path, std::string_view suffix) {
-    if (path.size() < suffix.size()) return false;
-    for (size_t i = 0; i < suffix.size(); ++i) {
-        char a = path[path.size() - suffix.size() + i];
-        if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
-        if (a != suffix[i]) return false;
-    }
-    return true;
-}
 
 // The kinds of script, tried in order. A row matches when its magic bytes
 // start the file (if it has any) or, for kinds without magic, when the file
