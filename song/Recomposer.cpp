@@ -1,6 +1,7 @@
 #include "song/Recomposer.h"
 
 #include "platform/WorkDir.h"
+#include "song/LoadSong.h"
 #include "plugins/rcpcv/rcpcv.h"
 #include "song/SongMessages.h"
 
@@ -69,7 +70,7 @@ std::optional<std::filesystem::path> ConvertRecomposer(const std::filesystem::pa
 
     const PluginConversion r = ConvertThroughPlugin(folders, path, target);
     if (!r.saved) {
-        messages.showError(r.error);
+        messages.showError(NamingTheFile(path.filename().string(), r.error));
         return std::nullopt;
     }
     if (const std::string_view text = RecomposerFormatText(r.type); !text.empty()) formatText = text;

@@ -192,7 +192,7 @@ TEST_F(RcpcvFolders, FailedConversionLeavesNoOlderFileToPlay) {
     std::ofstream(bad) << "RCM-PC98 but not really";
     format = "SMF Format 1";
     EXPECT_FALSE(ConvertRecomposer(bad, format, messages, folders()));
-    EXPECT_EQ(messages.shown, (std::vector<std::string>{kCannotConvert}));
+    EXPECT_EQ(messages.shown, (std::vector<std::string>{std::string("A.RCP\n") + kCannotConvert}));
     EXPECT_FALSE(fs::exists(root_ / "work" / "A.RCP.mid"));
     EXPECT_EQ(format, "SMF Format 1") << "left alone";
 }
@@ -328,7 +328,7 @@ TEST_F(RcpcvPlayRequest, FailedConversionIsReportedOnceAndTheOldSongPlaysOn) {
     fs::create_directories(dir_ / "other");
     std::ofstream(dir_ / "other" / "TUNE.rcp") << "RCM-PC98V2.0(C)COME ON MUSIC cut short";
     EXPECT_EQ(p.PlayEntry(PlayListEntry{"TUNE.rcp", (dir_ / "other").string(), ""}), 0);
-    EXPECT_EQ(messages.shown, (std::vector<std::string>{kCannotConvert}));
+    EXPECT_EQ(messages.shown, (std::vector<std::string>{std::string("TUNE.rcp\n") + kCannotConvert}));
     EXPECT_TRUE(timer.running());
     EXPECT_EQ(p.state().songSourcePath, (dir_ / "TUNE.rcp").string());
 }
