@@ -478,7 +478,10 @@ int PlayLive(const Options& o, RecordFile& record) {
     const bool tty = isatty(STDOUT_FILENO) != 0;
     const bool once = !o.repeat.has_value();
     const std::vector<PlayListEntry> entries = BuildList(o.files, messages);
-    if (entries.empty()) return 1;
+    if (entries.empty()) {
+        messages.showError(std::string(msg::kNoListEntries));  // an empty folder or archive says nothing itself
+        return 1;
+    }
     const size_t count = entries.size();
     // Played once, the list is walked here: with no list in the engine, a
     // song that ends simply stops.
@@ -592,7 +595,10 @@ int RenderWav(const Options& o, RecordFile& record) {
     int status = 0;
     bool first = true;
     const std::vector<PlayListEntry> entries = BuildList(o.files, messages);
-    if (entries.empty()) return 1;
+    if (entries.empty()) {
+        messages.showError(std::string(msg::kNoListEntries));  // an empty folder or archive says nothing itself
+        return 1;
+    }
     for (const PlayListEntry& entry : entries) {
         if (gInterrupted.load()) break;
         if (player.PlayEntry(entry) != -1) {

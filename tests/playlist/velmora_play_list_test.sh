@@ -47,6 +47,13 @@ if ! grep -q "synthesizer cannot start" "$out/stderr"; then
 fi
 
 "$play" --list m/notes.txt >"$out/stdout" 2>"$out/stderr"; [ $? -eq 1 ] || fail "no entry must exit 1"
+# A folder without songs (here one named like a song) and a damaged archive
+# give no entry: playing them says so instead of ending without a word.
+head -c 64 /dev/urandom >"$out/broken.zip"
+for p in m/sub.mid broken.zip; do
+  "$play" --port none "$p" >"$out/stdout" 2>"$out/stderr"; [ $? -eq 1 ] || fail "$p: nothing to play must exit 1"
+  grep -q "ファイルがありません" "$out/stderr" || fail "$p: nothing to play, and no message"
+done
 "$play" --save-list "$out/x.txt" m >/dev/null 2>&1; [ $? -ne 0 ] || fail "a name of neither type must fail"
 [ -e "$out/x.txt" ] && fail "a name of neither type wrote a file"
 echo ok
