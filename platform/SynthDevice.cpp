@@ -2,7 +2,9 @@
 
 #include "platform/ShortMessage.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <ctime>
 #include <thread>
@@ -18,9 +20,23 @@ namespace {
 // Blocks rendered into nothing when no audio driver starts: 128 frames,
 // about 3 ms at 44.1 kHz, so the queue empties as often as with a driver.
 constexpr int kSilentBlock = 128;
-// How long the synthesizer goes on rendering after its last voice ended, for
-// the reverb and chorus to die away.
-constexpr double kTailSeconds = 3.0;
+// How long the output must have been silent (below about -120 dBFS) before
+// the audio thread goes to sleep: long enough for any gap within a song,
+// and reverb and chorus tails count as sound. Voices that linger inaudibly
+// (FluidSynth keeps some after a reset until they are rendered out) are
+// given longer.
+constexpr double kQuietSeconds = 1.0;
+constexpr double kQuietWithVoicesSeconds = 3.0;
+constexpr float kSilence = 1e-6f;
+
+float Peak(float* const* buffers, int count, int frames) {
+    float peak = 0;
+    for (int i = 0; i < count && buffers; ++i) {
+        if (!buffers[i]) continue;
+        for (int f = 0; f < frames; ++f) peak = std::max(peak, std::fabs(buffers[i][f]));
+    }
+    return peak;
+}
 // Slots of the queue to the audio thread: a seek's chase of tens of thousands
 // of messages goes over in a few blocks.
 constexpr size_t kQueueSlots = 16384;
@@ -41,7 +57,11 @@ std::string Joined(const std::vector<std::string>& names) {
 
 struct SynthDevice::Output {
     Output(SynthCore& c, SynthDevice& d)
-        : core(c), device(d), queue(kQueueSlots), tailFrames(static_cast<uint64_t>(kTailSeconds * c.sampleRate())) {}
+        : core(c),
+          device(d),
+          queue(kQueueSlots),
+          quietLimit(static_cast<uint64_t>(kQuietSeconds * c.sampleRate())),
+          quietWithVoicesLimit(static_cast<uint64_t>(kQuietWithVoicesSeconds * c.sampleRate())) {}
 
     ~Output() {
         // An audio thread asleep in its callback must wake to be joined.
@@ -72,7 +92,7 @@ struct SynthDevice::Output {
 
     // Audio thread, before each block: applies what was queued and a reset a
     // closing port asked for. Returns whether the block must be rendered.
-    bool prepareBlock(int frames) {
+    bool prepareBlock() {
         const uint64_t reset = resetRequested.load(std::memory_order_acquire);
         const size_t taken = queue.drain([this](MidiMessageKind kind, std::span<const uint8_t> bytes) {
             core.apply(kind, bytes);
@@ -91,14 +111,20 @@ struct SynthDevice::Output {
             core.systemReset();
             resetDone.store(reset, std::memory_order_release);
         }
-        if (taken > 0 || fluid_synth_get_active_voice_count(core.synth()) > 0) {
-            quietFrames = 0;
-            return true;
-        }
-        quietFrames += static_cast<uint64_t>(frames);
-        if (quietFrames <= tailFrames) return true;
+        if (taken > 0) quietFrames = 0;
+        const uint64_t limit = fluid_synth_get_active_voice_count(core.synth()) > 0 ? quietWithVoicesLimit : quietLimit;
+        if (quietFrames <= limit) return true;
         sleepUntilPoked();
         return false;
+    }
+
+    // Audio thread, after rendering a block: how loud it was.
+    void rendered(int frames, float peak) {
+        device.rendered_.fetch_add(1, std::memory_order_relaxed);
+        if (peak > kSilence)
+            quietFrames = 0;
+        else
+            quietFrames += static_cast<uint64_t>(frames);
     }
 
     // Audio thread, when nothing sounds: stops driving the audio device
@@ -128,7 +154,7 @@ struct SynthDevice::Output {
     // FluidSynth's audio thread, once per block.
     static int Render(void* data, int len, int nfx, float* fx[], int nout, float* out[]) {
         auto* self = static_cast<Output*>(data);
-        if (!self->prepareBlock(len)) {
+        if (!self->prepareBlock()) {
             // Nothing sounds: silence, without the cost of rendering it.
             for (int i = 0; i < nout; ++i)
                 if (out[i]) std::memset(out[i], 0, sizeof(float) * static_cast<size_t>(len));
@@ -137,11 +163,13 @@ struct SynthDevice::Output {
             self->device.idle_.fetch_add(1, std::memory_order_relaxed);
             return FLUID_OK;
         }
-        self->device.rendered_.fetch_add(1, std::memory_order_relaxed);
         // A driver without effect buffers gets reverb and chorus mixed into
         // the output.
-        if (nfx == 0 || fx == nullptr) return fluid_synth_process(self->core.synth(), len, nout, out, nout, out);
-        return fluid_synth_process(self->core.synth(), len, nfx, fx, nout, out);
+        const bool mixed = nfx == 0 || fx == nullptr;
+        const int r = mixed ? fluid_synth_process(self->core.synth(), len, nout, out, nout, out)
+                            : fluid_synth_process(self->core.synth(), len, nfx, fx, nout, out);
+        self->rendered(len, std::max(Peak(out, nout, len), mixed ? 0.0f : Peak(fx, nfx, len)));
+        return r;
     }
 
     void RenderSilently() {
@@ -150,9 +178,10 @@ struct SynthDevice::Output {
         timespec next{};
         clock_gettime(CLOCK_MONOTONIC, &next);
         while (!stopSilent.load(std::memory_order_acquire)) {
-            if (prepareBlock(kSilentBlock)) {
+            if (prepareBlock()) {
                 fluid_synth_write_float(core.synth(), kSilentBlock, left.data(), 0, 1, right.data(), 0, 1);
-                device.rendered_.fetch_add(1, std::memory_order_relaxed);
+                float* both[2] = {left.data(), right.data()};
+                rendered(kSilentBlock, Peak(both, 2, kSilentBlock));
             } else {
                 device.idle_.fetch_add(1, std::memory_order_relaxed);
                 clock_gettime(CLOCK_MONOTONIC, &next);  // a sleep lies behind: the pace starts afresh
@@ -188,9 +217,10 @@ struct SynthDevice::Output {
     std::atomic<uint32_t> wake{0};
     std::atomic<bool> sleeping{false};
     std::atomic<bool> stopping{false};
-    const uint64_t tailFrames;
-    // Audio thread only: frames since something last sounded; nothing has
-    // sounded when the output starts.
+    const uint64_t quietLimit;
+    const uint64_t quietWithVoicesLimit;
+    // Audio thread only: frames since something last sounded or was
+    // received; nothing has sounded when the output starts.
     uint64_t quietFrames = UINT64_MAX / 2;
 };
 
