@@ -24,6 +24,9 @@ enum class MidiMessageKind : uint8_t {
     Short,  // 1 to 3 bytes
     Long,   // a system exclusive message, F0 ... F7
     Reset,  // the output's reset: no bytes
+    // The built-in synthesizer back to its state after loading, in turn
+    // with the messages around it (its own queue only): no bytes.
+    SystemReset,
 };
 
 class MidiMessageQueue {

@@ -134,6 +134,9 @@ void SynthCore::apply(MidiMessageKind kind, std::span<const uint8_t> bytes) {
     case MidiMessageKind::Long:
         applySysEx(bytes);
         break;
+    case MidiMessageKind::SystemReset:
+        systemReset();
+        break;
     case MidiMessageKind::Reset:
         // Like a hardware port's reset: pedals up, then every note released.
         for (int c = 0; c < 16; ++c) {

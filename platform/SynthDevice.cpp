@@ -40,8 +40,6 @@ float Peak(float* const* buffers, int count, int frames) {
 // Slots of the queue to the audio thread: a seek's chase of tens of thousands
 // of messages goes over in a few blocks.
 constexpr size_t kQueueSlots = 16384;
-// How long a closing port waits for the audio thread to take its reset.
-constexpr auto kCloseWait = std::chrono::seconds(1);
 
 // ALSA prints its own errors on stderr when FluidSynth's ALSA driver finds
 // no sound card; that failure is expected while the drivers are tried.
@@ -93,23 +91,20 @@ struct SynthDevice::Output {
     // Audio thread, before each block: applies what was queued and a reset a
     // closing port asked for. Returns whether the block must be rendered.
     bool prepareBlock() {
-        const uint64_t reset = resetRequested.load(std::memory_order_acquire);
         const size_t taken = queue.drain([this](MidiMessageKind kind, std::span<const uint8_t> bytes) {
             core.apply(kind, bytes);
             if (kind == MidiMessageKind::Long) {
-                if (PortNoticeRelay* n = notices.load(std::memory_order_acquire)) n->raise(PortNotice::LongDone);
+                // A closing port waits while a notice is being raised on its relay.
+                raising.store(true, std::memory_order_seq_cst);
+                if (PortNoticeRelay* n = notices.load(std::memory_order_seq_cst)) n->raise(PortNotice::LongDone);
+                raising.store(false, std::memory_order_seq_cst);
             }
         });
         // A new gain is taken between two blocks, by the only thread that
         // touches the synthesizer while the driver runs.
         if (const float g = pendingGain.exchange(-1.0f, std::memory_order_acq_rel); g >= 0) {
             fluid_synth_set_gain(core.synth(), g);
-        }
-        if (reset != resetDone.load(std::memory_order_relaxed)) {
-            // The port has gone: leave the synthesizer clean, so that no voice
-            // of it sounds when the next opens.
-            core.systemReset();
-            resetDone.store(reset, std::memory_order_release);
+            device.appliedGain_.store(g, std::memory_order_release);
         }
         if (taken > 0) quietFrames = 0;
         const uint64_t limit = fluid_synth_get_active_voice_count(core.synth()) > 0 ? quietWithVoicesLimit : quietLimit;
@@ -134,8 +129,7 @@ struct SynthDevice::Output {
         const uint32_t seen = wake.load(std::memory_order_seq_cst);
         sleeping.store(true, std::memory_order_seq_cst);
         std::atomic_thread_fence(std::memory_order_seq_cst);
-        if (queue.empty() && resetRequested.load(std::memory_order_seq_cst) == resetDone.load(std::memory_order_relaxed) &&
-            pendingGain.load(std::memory_order_seq_cst) < 0 && !stopping.load(std::memory_order_seq_cst)) {
+        if (queue.empty() && pendingGain.load(std::memory_order_seq_cst) < 0 && !stopping.load(std::memory_order_seq_cst)) {
             wake.wait(seen, std::memory_order_seq_cst);
         }
         sleeping.store(false, std::memory_order_seq_cst);
@@ -194,14 +188,16 @@ struct SynthDevice::Output {
     }
 
     // UI thread, when a port closes: its notices are no longer raised, and
-    // the synthesizer is reset once what it sent has been applied.
+    // the synthesizer is reset in turn, after what the port sent and before
+    // what the next port sends, so no voice of it sounds then. Nothing here
+    // waits for the audio thread (which may be blocked in the sound server
+    // for a while), except for a notice being raised on the port's relay at
+    // this moment, which takes microseconds.
     void closePort() {
-        notices.store(nullptr, std::memory_order_release);
-        const uint64_t want = resetRequested.fetch_add(1, std::memory_order_acq_rel) + 1;
+        notices.store(nullptr, std::memory_order_seq_cst);
+        queue.push(MidiMessageKind::SystemReset, {});
         poke();
-        const auto bound = std::chrono::steady_clock::now() + kCloseWait;
-        while (resetDone.load(std::memory_order_acquire) != want && std::chrono::steady_clock::now() < bound)
-            std::this_thread::yield();
+        while (raising.load(std::memory_order_seq_cst)) std::this_thread::yield();
     }
 
     SynthCore& core;
@@ -211,8 +207,7 @@ struct SynthDevice::Output {
     std::thread silent;
     std::atomic<bool> stopSilent{false};
     std::atomic<PortNoticeRelay*> notices{nullptr};
-    std::atomic<uint64_t> resetRequested{0};
-    std::atomic<uint64_t> resetDone{0};
+    std::atomic<bool> raising{false};
     std::atomic<float> pendingGain{-1.0f};
     std::atomic<uint32_t> wake{0};
     std::atomic<bool> sleeping{false};

@@ -80,6 +80,8 @@ public:
     // Whether the audio thread sleeps, nothing sounding, without driving the
     // audio device (UI thread).
     bool audioAsleep() const;
+    // The gain the audio thread has applied last (any thread); -1 before any.
+    float appliedGain() const { return appliedGain_.load(std::memory_order_acquire); }
     // How often an audio output was started (UI thread).
     int outputStarts() const { return outputStarts_; }
 
@@ -102,6 +104,7 @@ private:
     int outputStarts_ = 0;
     std::atomic<uint64_t> rendered_{0};
     std::atomic<uint64_t> idle_{0};
+    std::atomic<float> appliedGain_{-1.0f};
 };
 
 }  // namespace velmora

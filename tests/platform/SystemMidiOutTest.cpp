@@ -29,6 +29,14 @@ MidiOutConfig WithoutAlsa(std::string soundFont = {}) {
     return config;
 }
 
+// The audio thread applies what a closed port sent in its own time.
+template <typename Done>
+bool Eventually(Done&& done) {
+    QDeadlineTimer bound(10000);
+    while (!done() && !bound.hasExpired()) std::this_thread::yield();
+    return done();
+}
+
 std::vector<std::string> Names(const MidiOutService& service) {
     std::vector<std::string> names;
     for (auto& d : service.devices()) names.push_back(d.name);
@@ -121,8 +129,8 @@ TEST(SystemMidiOut, MidiMapperRoutesToTheBuiltInSynthesizerOnePortAtATime) {
     port->send(0x90, 60, 100);
     port->sendLong(std::vector<uint8_t>{0xF0, 0x43, 0x10, 0x4C, 0x00, 0x00, 0x7E, 0x00, 0xF7});
     port->reset();
-    port.reset();  // applies what is still queued
-    EXPECT_EQ(service.synth().core()->bankMode(), BankMode::Xg);
+    port.reset();
+    EXPECT_TRUE(Eventually([&] { return service.synth().core()->bankMode() == BankMode::Xg; }));
     ASSERT_GE(notices.size(), 2u);
     EXPECT_EQ(notices.front(), PortNotice::Opened);
     EXPECT_EQ(notices.back(), PortNotice::Closed);
@@ -167,7 +175,8 @@ TEST(SystemMidiOut, WithoutAnAudioDriverThePortStillPlaysIntoNothing) {
     sequencer.join();
     port->sendLong(std::vector<uint8_t>{0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7});
     port.reset();
-    EXPECT_EQ(service.synth().core()->bankMode(), BankMode::Gm) << "the last message was applied";
+    EXPECT_TRUE(Eventually([&] { return service.synth().core()->bankMode() == BankMode::Gm; }))
+        << "the last message was applied";
 }
 
 // A chase sends thousands of messages at once from the UI thread: it waits
@@ -189,8 +198,11 @@ TEST(SystemMidiOut, TheUiThreadWaitsForRoomAndTheSequencerThreadDropsAndCounts) 
     });
     sequencer.join();
     const uint64_t dropped = port->dropped();
-    port.reset();  // the close applies what is still queued
-    EXPECT_EQ(core->appliedCount() - before, uint64_t{2 * kMessages} - dropped);
+    port.reset();
+    // Everything sent arrives, then the close's own reset.
+    const uint64_t expected = uint64_t{2 * kMessages} - dropped + 1;
+    EXPECT_TRUE(Eventually([&] { return core->appliedCount() - before == expected; }))
+        << core->appliedCount() - before << " of " << expected;
 }
 
 // Idle cost: while nothing sounds the audio thread sleeps without driving
@@ -258,7 +270,9 @@ TEST(SystemMidiOut, SoundFontAndGainChangeBetweenOpens) {
     EXPECT_EQ(synth.core()->soundFontPath(), FindSoundFont(""));
     synth.setGain(0.5);
     port.reset();
-    EXPECT_FLOAT_EQ(fluid_synth_get_gain(synth.core()->synth()), 0.5f);
+    QDeadlineTimer bound(10000);
+    while (synth.appliedGain() != 0.5f && !bound.hasExpired()) std::this_thread::yield();
+    EXPECT_FLOAT_EQ(synth.appliedGain(), 0.5f) << "the audio thread took the new gain";
     EXPECT_EQ(synth.config().gain, 0.5);
 }
 
