@@ -20,14 +20,15 @@ namespace {
 // Blocks rendered into nothing when no audio driver starts: 128 frames,
 // about 3 ms at 44.1 kHz, so the queue empties as often as with a driver.
 constexpr int kSilentBlock = 128;
-// How long the output must have been silent (below about -120 dBFS) before
+// How long the output must have been silent (below the last bit of 16-bit
+// audio, about -90 dBFS) before
 // the audio thread goes to sleep: long enough for any gap within a song,
 // and reverb and chorus tails count as sound. Voices that linger inaudibly
 // (FluidSynth keeps some after a reset until they are rendered out) are
 // given longer.
 constexpr double kQuietSeconds = 1.0;
 constexpr double kQuietWithVoicesSeconds = 3.0;
-constexpr float kSilence = 1e-6f;
+constexpr float kSilence = 1.0f / 32768;
 
 float Peak(float* const* buffers, int count, int frames) {
     float peak = 0;
@@ -91,6 +92,16 @@ struct SynthDevice::Output {
     // Audio thread, before each block: applies what was queued and a reset a
     // closing port asked for. Returns whether the block must be rendered.
     bool prepareBlock() {
+        // Asleep, then woken by a message: it is rendered in this very block.
+        for (;;) {
+            if (takeQueued()) return true;
+            if (stopping.load(std::memory_order_seq_cst)) return false;
+            sleepUntilPoked();
+        }
+    }
+
+    // Applies what was queued; whether the block is to be rendered.
+    bool takeQueued() {
         const size_t taken = queue.drain([this](MidiMessageKind kind, std::span<const uint8_t> bytes) {
             core.apply(kind, bytes);
             if (kind == MidiMessageKind::Long) {
@@ -108,9 +119,7 @@ struct SynthDevice::Output {
         }
         if (taken > 0) quietFrames = 0;
         const uint64_t limit = fluid_synth_get_active_voice_count(core.synth()) > 0 ? quietWithVoicesLimit : quietLimit;
-        if (quietFrames <= limit) return true;
-        sleepUntilPoked();
-        return false;
+        return quietFrames <= limit;
     }
 
     // Audio thread, after rendering a block: how loud it was.
@@ -133,6 +142,7 @@ struct SynthDevice::Output {
             wake.wait(seen, std::memory_order_seq_cst);
         }
         sleeping.store(false, std::memory_order_seq_cst);
+        wokeUp = true;
     }
 
     // Any thread, after queueing something: wakes a sleeping audio thread.
@@ -172,13 +182,17 @@ struct SynthDevice::Output {
         timespec next{};
         clock_gettime(CLOCK_MONOTONIC, &next);
         while (!stopSilent.load(std::memory_order_acquire)) {
-            if (prepareBlock()) {
+            const bool render = prepareBlock();
+            if (wokeUp) {
+                wokeUp = false;
+                clock_gettime(CLOCK_MONOTONIC, &next);  // a sleep lies behind: the pace starts afresh
+            }
+            if (render) {
                 fluid_synth_write_float(core.synth(), kSilentBlock, left.data(), 0, 1, right.data(), 0, 1);
                 float* both[2] = {left.data(), right.data()};
                 rendered(kSilentBlock, Peak(both, 2, kSilentBlock));
             } else {
                 device.idle_.fetch_add(1, std::memory_order_relaxed);
-                clock_gettime(CLOCK_MONOTONIC, &next);  // a sleep lies behind: the pace starts afresh
             }
             const int64_t ns = next.tv_nsec + blockNanos;
             next.tv_sec += ns / 1'000'000'000;
@@ -217,6 +231,7 @@ struct SynthDevice::Output {
     // Audio thread only: frames since something last sounded or was
     // received; nothing has sounded when the output starts.
     uint64_t quietFrames = UINT64_MAX / 2;
+    bool wokeUp = false;  // audio thread only: a sleep ended since it last looked
 };
 
 namespace {
