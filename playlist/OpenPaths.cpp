@@ -12,6 +12,7 @@
 #include <array>
 #include <filesystem>
 #include <string_view>
+#include <utility>
 
 namespace velmora {
 
@@ -84,38 +85,67 @@ std::vector<std::string> ListFolderSongs(const std::string& folder, bool convert
     return out;
 }
 
-std::vector<PlayListEntry> CollectEntries(const std::vector<std::string>& paths, const OpenSources& sources) {
+namespace {
+
+// Passes messages on and remembers whether there was one.
+class NoticingSink final : public MessageSink {
+public:
+    explicit NoticingSink(MessageSink& to) : to_(to) {}
+    void showError(const std::string& text) override { said_ = true; to_.showError(text); }
+    void showInfo(const std::string& text) override { said_ = true; to_.showInfo(text); }
+    bool TakeSaid() { return std::exchange(said_, false); }
+
+private:
+    MessageSink& to_;
+    bool said_ = false;
+};
+
+// The entries one path yields, after `out`.
+void CollectPath(const std::string& path, const OpenSources& sources, std::vector<PlayListEntry>& out) {
+    // A folder opens its songs, as the folder command does.
+    if (PathKindOf(path) == PathKind::Folder) {
+        for (const std::string& song : ListFolderSongs(path, sources.ConverterPresent()))
+            out.push_back(PlayListEntry{FileNameOf(song), FolderOf(song), {}});
+        return;
+    }
+    if (!CheckPlayable(path, sources)) return;
+    switch (FileTypeOf(path)) {
+        case FileType::ListFile: {
+            std::vector<PlayListEntry> read = ReadListFile(path, sources.messages);
+            out.insert(out.end(), std::make_move_iterator(read.begin()), std::make_move_iterator(read.end()));
+            break;
+        }
+        case FileType::Lzh:
+        case FileType::Zip:
+            if (sources.listArchive) {
+                std::vector<PlayListEntry> members = sources.listArchive(path);
+                out.insert(out.end(), std::make_move_iterator(members.begin()), std::make_move_iterator(members.end()));
+            }
+            break;
+        default: out.push_back(PlayListEntry{FileNameOf(path), FolderOf(path), {}}); break;
+    }
+}
+
+}  // namespace
+
+std::vector<PlayListEntry> CollectEntries(const std::vector<std::string>& paths, const OpenSources& given) {
+    // A path that yields no song always says why: a folder without songs,
+    // an archive that is damaged or holds none, a list without entries.
+    NoticingSink noticing(given.messages);
+    OpenSources sources(noticing);
+    sources.converterPresent = given.converterPresent;
+    sources.listArchive = given.listArchive;
     std::vector<PlayListEntry> out;
     for (const std::string& piece : paths) {
         const std::string path = Unquote(piece);
         if (path.empty()) continue;  // an empty piece names nothing
-        // A folder opens its songs, as the folder command does.
-        if (PathKindOf(path) == PathKind::Folder) {
-            for (const std::string& song : ListFolderSongs(path, sources.ConverterPresent()))
-                out.push_back(PlayListEntry{FileNameOf(song), FolderOf(song), {}});
-            continue;
-        }
-        if (!CheckPlayable(path, sources)) continue;
-        switch (FileTypeOf(path)) {
-            case FileType::ListFile: {
-                std::vector<PlayListEntry> read = ReadListFile(path, sources.messages);
-                out.insert(out.end(), std::make_move_iterator(read.begin()), std::make_move_iterator(read.end()));
-                break;
-            }
-            case FileType::Lzh:
-            case FileType::Zip:
-                if (sources.listArchive) {
-                    std::vector<PlayListEntry> members = sources.listArchive(path);
-                    out.insert(out.end(), std::make_move_iterator(members.begin()),
-                               std::make_move_iterator(members.end()));
-                }
-                break;
-            default: out.push_back(PlayListEntry{FileNameOf(path), FolderOf(path), {}}); break;
-        }
+        const size_t before = out.size();
+        CollectPath(path, sources, out);
+        if (out.size() == before && !noticing.TakeSaid()) Show(sources, path, msg::kNoListEntries);
+        noticing.TakeSaid();
     }
     return out;
 }
-
 std::string LeftOutMessage(int32_t leftOut) {
     return "リストに入るのは" + std::to_string(kPlayListCapacity) + "曲までです。" + std::to_string(leftOut) +
            "曲は入りませんでした";

@@ -479,8 +479,7 @@ int PlayLive(const Options& o, RecordFile& record) {
     const bool once = !o.repeat.has_value();
     const std::vector<PlayListEntry> entries = BuildList(o.files, messages);
     if (entries.empty()) {
-        messages.showError(std::string(msg::kNoListEntries));  // an empty folder or archive says nothing itself
-        return 1;
+        return 1;  // the opening said why
     }
     const size_t count = entries.size();
     // Played once, the list is walked here: with no list in the engine, a
@@ -596,8 +595,7 @@ int RenderWav(const Options& o, RecordFile& record) {
     bool first = true;
     const std::vector<PlayListEntry> entries = BuildList(o.files, messages);
     if (entries.empty()) {
-        messages.showError(std::string(msg::kNoListEntries));  // an empty folder or archive says nothing itself
-        return 1;
+        return 1;  // the opening said why
     }
     for (const PlayListEntry& entry : entries) {
         if (gInterrupted.load()) break;

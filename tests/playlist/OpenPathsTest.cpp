@@ -143,8 +143,9 @@ TEST_F(PlayListTest, ArchivesAddWhatTheirListingGives) {
     badSong("pack.lzh");
     badSong("pack.zip");
     open({(dir_ / "pack.lzh").string()});
-    EXPECT_EQ(list().PlayCount(), 0) << "without an archiver an archive adds nothing, silently";
-    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(list().PlayCount(), 0) << "without an archiver an archive adds nothing";
+    EXPECT_EQ(messages.shown, (std::vector<std::string>{"pack.lzh\nファイルがありません"}));
+    messages.shown.clear();
     std::vector<std::string> asked;
     sources.listArchive = [&](const std::string& path) {
         asked.push_back(path);
@@ -154,6 +155,24 @@ TEST_F(PlayListTest, ArchivesAddWhatTheirListingGives) {
     EXPECT_EQ(asked.size(), 2u);
     EXPECT_EQ(list().PlayCount(), 4);
     EXPECT_EQ(list().Entry(3), (PlayListEntry{"b.mid", dir_.string(), "pack.zip"}));
+}
+
+TEST_F(PlayListTest, APathThatYieldsNoSongSaysSoOnce) {
+    std::filesystem::create_directories(dir_ / "empty");
+    badSong("empty/notes.txt");
+    std::ofstream(dir_ / "bare.mlt", std::ios::binary) << "[MIDIList]\r\na.mid\r\n";  // names without a folder
+    std::ofstream(dir_ / "broken.mlt", std::ios::binary) << "no list at all";
+    badSong("broken.zip");
+    sources.listArchive = [](const std::string&) { return std::vector<PlayListEntry>{}; };  // damaged
+    open({(dir_ / "empty").string(), (dir_ / "bare.mlt").string(), (dir_ / "broken.zip").string(),
+          (dir_ / "broken.mlt").string()});
+    EXPECT_EQ(list().PlayCount(), 0);
+    ASSERT_EQ(messages.shown.size(), 4u);
+    EXPECT_EQ(messages.shown[0], "empty\nファイルがありません");
+    EXPECT_EQ(messages.shown[1], "bare.mlt\nファイルがありません");
+    EXPECT_EQ(messages.shown[2], "broken.zip\nファイルがありません");
+    // A list file that says why itself gets no second message.
+    EXPECT_EQ(messages.shown[3].find("ファイルがありません"), std::string::npos);
 }
 
 TEST_F(PlayListTest, BeyondAThousandTheRestIsLeftOutWithOneMessage) {
