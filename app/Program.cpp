@@ -403,7 +403,7 @@ SettingWnd& Program::showSettings() {
             },
             [this](const DialogSettings& d, const FileTypeChecks& checks) { applyDialog(d, checks); });
     }
-    settingWnd_->show();
+    ShowCentredOn(settingWnd_.get(), ctlWnd_.get());
     settingWnd_->raise();
     settingWnd_->activateWindow();
     return *settingWnd_;
@@ -448,7 +448,7 @@ VersionWnd& Program::showVersion() {
         versionWnd_ = new VersionWnd(report, [this](const QUrl& url) { openUrl(url); });
         versionWnd_->setAttribute(Qt::WA_DeleteOnClose);
     }
-    versionWnd_->show();
+    ShowCentredOn(versionWnd_, ctlWnd_.get());
     versionWnd_->raise();
     versionWnd_->activateWindow();
     return *versionWnd_;

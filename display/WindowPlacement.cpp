@@ -4,9 +4,12 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QLayout>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+
+#include <algorithm>
 
 namespace velmora {
 
@@ -52,6 +55,23 @@ void WaitUntilFramed(QWidget* window, int limitMs) {
     });
     poll.start(5);
     if (!framed()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+void ShowCentredOn(QWidget* dialog, const QWidget* over) {
+    // WA_Moved: placed before, by us or by the user.
+    if (!dialog->isVisible() && over != nullptr && !dialog->testAttribute(Qt::WA_Moved)) {
+        dialog->adjustSize();
+        const QRect frame = over->frameGeometry();
+        QRect placed(QPoint(), dialog->size());
+        placed.moveCenter(frame.center());
+        if (const QScreen* screen = over->screen()) {
+            const QRect free = screen->availableGeometry();
+            placed.moveLeft(std::clamp(placed.left(), free.left(), std::max(free.left(), free.right() - placed.width())));
+            placed.moveTop(std::clamp(placed.top(), free.top(), std::max(free.top(), free.bottom() - placed.height())));
+        }
+        dialog->move(placed.topLeft());
+    }
+    dialog->show();
 }
 
 }  // namespace velmora

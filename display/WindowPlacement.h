@@ -24,4 +24,10 @@ void PlaceFrameAt(QWidget* window, QPoint frameTopLeft);
 // frames (offscreen, tests).
 void WaitUntilFramed(QWidget* window, int limitMs = 500);
 
+// Shows a dialog. The first time, it is centred over `over` (the control
+// window) and kept inside that screen's free area; left to itself, a window
+// manager may put a window without a parent anywhere, even half off the
+// screen. Later shows leave it where the user put it.
+void ShowCentredOn(QWidget* dialog, const QWidget* over);
+
 }  // namespace velmora

@@ -135,6 +135,24 @@ TEST_F(DialogsTest, SettingsDialogOpensOnThePlayTabWithTheCurrentValues) {
     EXPECT_FALSE(w.isWindow() && (w.windowFlags() & Qt::WindowMinimizeButtonHint));
 }
 
+TEST_F(DialogsTest, DialogsFirstOpenOverTheControlWindowAndThenWhereTheUserLeftThem) {
+    Program& p = start();
+    p.ctlWnd().move(200, 150);
+    const QPoint centre = p.ctlWnd().frameGeometry().center();
+    p.ctlWnd().Settings->trigger();
+    SettingWnd& settings = *p.settingWnd();
+    EXPECT_LE((settings.frameGeometry().center() - centre).manhattanLength(), 8);
+    EXPECT_TRUE(settings.screen()->availableGeometry().contains(settings.frameGeometry()));
+    settings.hide();
+    settings.move(40, 30);  // the user's place is kept
+    p.ctlWnd().Settings->trigger();
+    EXPECT_EQ(settings.pos(), QPoint(40, 30));
+
+    p.ctlWnd().move(0, 0);  // over a window at the corner, the about box stays on the screen
+    VersionWnd& about = p.showVersion();
+    EXPECT_TRUE(about.screen()->availableGeometry().contains(about.frameGeometry()));
+}
+
 TEST_F(DialogsTest, ApplyWhilePlayingTakesTheNewPeriodsAtOnceAndStaysOpen) {
     Program& p = start(song());
     timer.advance(10);
