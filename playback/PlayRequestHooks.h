@@ -1,9 +1,10 @@
 #pragma once
-// The steps of the play request that later subsystems fill: archive
+// The steps of the play request that other subsystems fill: archive
 // extraction, the Recomposer converter, the document page and the WRD script.
 // Each default reports "not available", which sends the play request down its
-// existing path (an archive entry then yields an empty path, a Recomposer file
-// the converter-missing message). UI thread only, except where noted.
+// plain path (an archive entry then yields an empty path, a Recomposer file
+// the converter-missing message); the engine tests use the defaults. UI
+// thread only, except where noted.
 
 #include "playback/PlayListEntry.h"
 
