@@ -7,6 +7,7 @@
 #include "plugins/archiver/ArchiveReader.h"
 #include "plugins/archiver/ArchiverCommand.h"
 #include "plugins/archiver/ArchiverPlugin.h"
+#include "fuzz/driver/MemoryFile.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -21,21 +22,6 @@ namespace {
 
 using velmora::archiver::ArchiveFormat;
 
-// The input as a file in memory, for the reading path that takes a file.
-struct MemoryFile {
-    int fd = ::memfd_create("velmora-fuzz-archive", MFD_CLOEXEC);
-    std::string path = "/proc/self/fd/" + std::to_string(fd);
-
-    void store(std::span<const uint8_t> bytes) const {
-        if (::ftruncate(fd, 0) != 0) return;
-        size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-            if (n <= 0) return;
-            done += static_cast<size_t>(n);
-        }
-    }
-};
 
 std::filesystem::path OutputFolder() {
     std::string pattern = (std::filesystem::temp_directory_path() / "velmora-fuzz-archive-XXXXXX").string();

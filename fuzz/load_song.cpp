@@ -7,6 +7,7 @@
 #include "song/LoadSong.h"
 #include "song/Rmi.h"
 #include "song/SmfReader.h"
+#include "fuzz/driver/MemoryFile.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -35,21 +36,6 @@ void Walk(const velmora::Song& song) {
            song.tempo.tempoAtMs(song.songLengthMs / 2);
 }
 
-// The input as a file in memory, so LoadSong reads it through its own file path.
-struct MemoryFile {
-    int fd = ::memfd_create("velmora-fuzz-song", MFD_CLOEXEC);
-    std::string path = "/proc/self/fd/" + std::to_string(fd);
-
-    void store(std::span<const uint8_t> bytes) const {
-        if (::ftruncate(fd, 0) != 0) return;
-        size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-            if (n <= 0) return;
-            done += static_cast<size_t>(n);
-        }
-    }
-};
 
 }  // namespace
 
