@@ -1,16 +1,14 @@
 #include "platform/AlsaSeqDevice.h"
 
-#include "platform/MidiMessageQueue.h"
+#include "platform/PortWriter.h"
 #include "platform/ShortMessage.h"
 
 #include <alsa/asoundlib.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
-#include <thread>
 
 namespace velmora {
 
@@ -32,13 +30,9 @@ public:
     AlsaSeqPort(const AlsaPortAddress& dest, PortNoticeRelay& notices) : dest_(dest), notices_(notices) {}
 
     ~AlsaSeqPort() override {
-        if (writer_.joinable()) {
-            stop_.store(true, std::memory_order_release);
-            wake();
-            writer_.join();
-        }
+        // The writer delivers what is still queued (the close's reset) before it ends.
+        writer_.stop();
         if (seq_) snd_seq_close(seq_);
-        if (wakeFd_ >= 0) close(wakeFd_);
     }
 
     bool open() {
@@ -59,46 +53,24 @@ public:
         snd_seq_port_info_alloca(&info);
         if (snd_seq_get_any_port_info(seq_, dest_.client, dest_.port, info) < 0) return false;
         snd_seq_connect_from(seq_, port_, SND_SEQ_CLIENT_SYSTEM, SND_SEQ_PORT_SYSTEM_ANNOUNCE);
-        wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-        if (wakeFd_ < 0) return false;
-        writer_ = std::thread([this] { run(); });
-        return true;
+        const int seqFds = snd_seq_poll_descriptors_count(seq_, POLLIN);
+        std::vector<pollfd> fds(static_cast<size_t>(std::max(0, seqFds)));
+        if (seqFds > 0) snd_seq_poll_descriptors(seq_, fds.data(), static_cast<unsigned>(seqFds), POLLIN);
+        return writer_.start([this](MidiMessageKind kind, std::span<const uint8_t> bytes) { deliver(kind, bytes); },
+                             [this] { readAnnouncements(); }, std::move(fds));
     }
 
     void send(uint8_t status, uint8_t data1, uint8_t data2) override {
         const uint8_t bytes[3] = {status, data1, data2};
         const int n = ShortMessageLength(status);
-        if (n > 0 && queue_.push(MidiMessageKind::Short, {bytes, static_cast<size_t>(n)})) wake();
+        if (n > 0) writer_.push(MidiMessageKind::Short, {bytes, static_cast<size_t>(n)});
     }
-    void sendLong(std::span<const uint8_t> bytes) override {
-        if (queue_.push(MidiMessageKind::Long, bytes)) wake();
-    }
-    void reset() override {
-        if (queue_.push(MidiMessageKind::Reset, {})) wake();
-    }
-    uint64_t dropped() const override { return queue_.dropped() + undelivered_.load(std::memory_order_relaxed); }
+    void sendLong(std::span<const uint8_t> bytes) override { writer_.push(MidiMessageKind::Long, bytes); }
+    void reset() override { writer_.push(MidiMessageKind::Reset, {}); }
+    uint64_t dropped() const override { return writer_.dropped() + undelivered_.load(std::memory_order_relaxed); }
 
 private:
-    void wake() {
-        const uint64_t one = 1;
-        [[maybe_unused]] ssize_t r = ::write(wakeFd_, &one, sizeof one);
-    }
-
     // Writer thread from here on.
-    void run() {
-        const int seqFds = snd_seq_poll_descriptors_count(seq_, POLLIN);
-        std::vector<pollfd> fds(1 + static_cast<size_t>(std::max(0, seqFds)));
-        fds[0] = {wakeFd_, POLLIN, 0};
-        if (seqFds > 0) snd_seq_poll_descriptors(seq_, fds.data() + 1, static_cast<unsigned>(seqFds), POLLIN);
-        while (!stop_.load(std::memory_order_acquire)) {
-            if (poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) break;
-            uint64_t count = 0;
-            [[maybe_unused]] ssize_t r = ::read(wakeFd_, &count, sizeof count);
-            readAnnouncements();
-            queue_.drain([this](MidiMessageKind kind, std::span<const uint8_t> bytes) { deliver(kind, bytes); });
-        }
-    }
-
     void readAnnouncements() {
         while (snd_seq_event_input_pending(seq_, 1) > 0) {
             snd_seq_event_t* ev = nullptr;
@@ -151,7 +123,7 @@ private:
     // drain; after that the message is dropped rather than waited for.
     int writeEvent(snd_seq_event_t& ev) {
         int err = snd_seq_event_output_direct(seq_, &ev);
-        for (int attempt = 0; err == -EAGAIN && attempt < kFullRetries && !stop_.load(std::memory_order_acquire); ++attempt) {
+        for (int attempt = 0; err == -EAGAIN && attempt < kFullRetries && !writer_.stopping(); ++attempt) {
             pollfd fds[4];
             const int n = snd_seq_poll_descriptors(seq_, fds, 4, POLLOUT);
             poll(fds, static_cast<nfds_t>(std::max(0, n)), kFullWaitMs);
@@ -181,10 +153,7 @@ private:
     PortNoticeRelay& notices_;
     snd_seq_t* seq_ = nullptr;
     int port_ = -1;
-    int wakeFd_ = -1;
-    MidiMessageQueue queue_;
-    std::thread writer_;
-    std::atomic<bool> stop_{false};
+    PortWriter writer_;
     bool lost_ = false;  // writer thread only
     std::atomic<uint64_t> undelivered_{0};
 };
