@@ -3,7 +3,10 @@
 #include "platform/ThreadRole.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <ctime>
+#include <mutex>
 #include <system_error>
 #include <utility>
 
@@ -16,22 +19,11 @@ namespace velmora {
 namespace {
 
 constexpr int64_t kNanosPerMs = 1'000'000;
-// Longest single sleep, so that a stop() from outside is seen soon even with
-// long periods.
-constexpr int64_t kMaxSleepNanos = 10 * kNanosPerMs;
 
 int64_t MonotonicNanos() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return int64_t(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
-
-void SleepUntilNanos(int64_t when) {
-    timespec ts{};
-    ts.tv_sec = when / 1'000'000'000;
-    ts.tv_nsec = when % 1'000'000'000;
-    // EINTR: the loop around this call checks the time again.
-    clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr);
 }
 
 }  // namespace
@@ -49,6 +41,11 @@ struct ThreadTimer::Loop {
 
     std::atomic<bool> stopFromInside{false};  // set and cleared by the tick
     std::atomic<bool> cancelled{false};       // set from outside, never cleared
+    // The sleep between ticks: the timer thread waits for the next deadline
+    // or for `cancelled`, whichever comes first. The lock is held only around
+    // that wait and around setting `cancelled`, never while the tick runs.
+    std::mutex wakeMutex;
+    std::condition_variable wake;
     std::atomic<bool> active{true};           // what running() reports
     std::atomic<bool> realtime{false};
     // Set once start() has stored the thread object, which the tick may then
@@ -84,8 +81,11 @@ void RunLoop(ThreadTimer::Loop& loop, ThreadTimer::Options options) {
 
     int64_t deadline = loop.firstDeadline;
     for (;;) {
-        for (int64_t now = MonotonicNanos(); now < deadline && !loop.ending(); now = MonotonicNanos()) {
-            SleepUntilNanos(deadline - now > kMaxSleepNanos ? now + kMaxSleepNanos : deadline);
+        // CLOCK_MONOTONIC is the steady clock's own, so the deadline carries over as it is.
+        {
+            const std::chrono::steady_clock::time_point due{std::chrono::nanoseconds(deadline)};
+            std::unique_lock lock(loop.wakeMutex);
+            loop.wake.wait_until(lock, due, [&] { return loop.cancelled.load(std::memory_order_acquire); });
         }
         if (loop.ending()) break;
 
@@ -171,7 +171,13 @@ void ThreadTimer::stop() {
         loop_->active.store(false);
         return;
     }
-    loop_->cancelled.store(true, std::memory_order_release);
+    {
+        // Under the lock, so that the timer thread is either before its check
+        // of the flag or already waiting, and the wake-up cannot be lost.
+        std::lock_guard lock(loop_->wakeMutex);
+        loop_->cancelled.store(true, std::memory_order_release);
+    }
+    loop_->wake.notify_all();
     loop_->active.store(false);
     if (thread_.joinable()) thread_.join();
 }

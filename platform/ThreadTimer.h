@@ -1,8 +1,10 @@
 #pragma once
 // The sequencer's periodic timer: a thread of its own that sleeps to absolute
 // deadlines on the monotonic clock (start + k periods, so the ticks never
-// drift) and calls the tick at each. It asks for real-time (SCHED_FIFO)
-// priority and keeps normal priority when the system refuses.
+// drift) and calls the tick at each. Between ticks the thread sleeps until
+// the next deadline and wakes for nothing else but a stop() from outside,
+// which wakes it at once. It asks for real-time (SCHED_FIFO) priority and
+// keeps normal priority when the system refuses.
 //
 // Threads: start(), stop() and running() are called on the UI thread, and
 // stop() and start() also from inside the tick on the timer thread itself:

@@ -11,7 +11,11 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
+#include <set>
+#include <string>
 #include <thread>
 
 namespace velmora {
@@ -162,6 +166,55 @@ TEST(ThreadTimer, MayBeDestroyedFromInsideItsOwnTick) {
         }
     }));
     ASSERT_TRUE(destroyed.waitFor(1));
+}
+
+std::set<std::string> ThreadIds() {
+    std::set<std::string> ids;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/task")) ids.insert(e.path().filename());
+    return ids;
+}
+
+// The state letter of a thread of this process ('S' while it sleeps).
+char ThreadState(const std::string& tid) {
+    std::ifstream in("/proc/self/task/" + tid + "/stat");
+    std::string line;
+    std::getline(in, line);
+    const size_t paren = line.rfind(')');
+    return paren == std::string::npos || paren + 2 >= line.size() ? '?' : line[paren + 2];
+}
+
+long VoluntarySwitches(const std::string& tid) {
+    std::ifstream in("/proc/self/task/" + tid + "/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
+    return -1;
+}
+
+TEST(ThreadTimer, SleepsUntilItsDeadlineWithoutWakingInBetween) {
+    // A timer an hour from its first tick: its thread must sleep through
+    // until it is stopped, not wake now and then to look for a stop.
+    const std::set<std::string> before = ThreadIds();
+    ThreadTimer timer(ThreadTimer::Options{.realtime = false});
+    ASSERT_TRUE(timer.start(3'600'000, [] {}));
+    std::string tid;
+    for (const std::string& id : ThreadIds())
+        if (!before.count(id)) tid = id;
+    ASSERT_FALSE(tid.empty());
+    // Wait until it has gone to sleep; one look at the counter after that.
+    const auto giveUp = std::chrono::steady_clock::now() + kBound;
+    while (ThreadState(tid) != 'S' && std::chrono::steady_clock::now() < giveUp) std::this_thread::yield();
+    ASSERT_EQ(ThreadState(tid), 'S');
+    const long asleep = VoluntarySwitches(tid);
+    // Another timer's ticks stand for the time in which a polling sleep
+    // would have woken several times.
+    ThreadTimer witness;
+    Signal witnessTicks;
+    ASSERT_TRUE(witness.start(1, [&] { witnessTicks.raise(); }));
+    ASSERT_TRUE(witnessTicks.waitFor(60));
+    witness.stop();
+    EXPECT_LE(VoluntarySwitches(tid) - asleep, 1) << "the sleeping timer thread woke in between";
+    timer.stop();  // wakes it at once
+    EXPECT_FALSE(timer.running());
 }
 
 TEST(ThreadTimer, RefusesAZeroPeriodOrAnEmptyTick) {
