@@ -55,6 +55,7 @@ PictureResult DecodeMag(std::span<const uint8_t> bytes) {
         return {std::nullopt, "not a MAG picture"};
     // Machine code and user name, then a comment ended by 0x1A; the header
     // starts at the first 0x00 byte after it.
+    if (bytes.size() < 8) return {std::nullopt, "MAG header is cut short"};
     auto eof = std::find(bytes.begin() + 8, bytes.end(), uint8_t{0x1A});
     auto zero = std::find(eof, bytes.end(), uint8_t{0x00});
     size_t header = size_t(zero - bytes.begin());

@@ -146,6 +146,11 @@ TEST(MagImage, DamagedFilesGiveAReasonOrBlack) {
     EXPECT_FALSE(DecodeMag(MakeMag(0, 0, 7, 0, {}, {}, {}, 0x80)).picture);  // 256 colours
     EXPECT_FALSE(DecodeMag(MakeMag(0, 0, 60000, 60000, {}, {}, {})).picture);
     EXPECT_FALSE(DecodeMag(Bytes("MAKI02  no header")).picture);
+    for (size_t size = 6; size < 9; ++size) {  // the signature and less than the machine code after it
+        std::vector<uint8_t> shortFile = {'M', 'A', 'K', 'I', '0', '2', 0x1A, 0x00};
+        shortFile.resize(size);
+        EXPECT_FALSE(DecodeMag(shortFile).picture) << size << " bytes";
+    }
     EXPECT_FALSE(DecodePho(Bytes("short")).picture);
 }
 
