@@ -16,6 +16,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/SynthGain.h"
+
 class QSettings;
 
 namespace velmora {
@@ -23,15 +25,6 @@ namespace velmora {
 inline constexpr int kPrevFileTypes = 10;   // Executable1..Executable10
 inline constexpr int32_t kMinTimerMs = 1;   // the timer periods a store may hold
 inline constexpr int32_t kMaxTimerMs = 1000;
-// The built-in synthesizer's output gain. With 0.16 a dense General MIDI
-// arrangement (bench/make_gm_band_song.py: eleven parts, volume 100,
-// velocities 80-120) peaks at -2.8 dBFS and never clips; the soft demo song
-// peaks at -19.6 dBFS. FluidSynth's output grows linearly with the gain, and
-// a dense song is some 17 dB louder than a soft one, so no gain puts both
-// near -3 dBFS: this one keeps the loud songs clean.
-inline constexpr double kDefaultSynthGain = 0.16;
-inline constexpr double kMinSynthGain = 0.0;
-inline constexpr double kMaxSynthGain = 10.0;  // FluidSynth's own limit
 
 struct UserSettings {
     double ctlTop = 0;                    // CTL_TOP (twips): top of the control window

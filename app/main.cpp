@@ -22,6 +22,7 @@
 #include "app/BenchTrace.h"
 #include "app/CtlWnd.h"
 #include "app/DesktopAssociations.h"
+#include "app/DisplayConnection.h"
 #include "app/FileAssociation.h"
 #include "app/Mpris.h"
 #include "app/Program.h"
@@ -50,8 +51,12 @@ namespace {
 constexpr const char* kUsage =
     "Usage: velmora [--record-output] [--] [PATH...]\n"
     "       velmora --quit\n"
-    "Plays the songs (Standard MIDI Files .mid, RIFF MIDI files .rmi) with both windows shown.\n"
-    "Every argument is one path, blanks and all. When a copy already runs, the paths go to it.\n"
+    "Plays the songs with both windows shown: Standard MIDI Files (.mid), RIFF MIDI\n"
+    "files (.rmi) and Recomposer songs (.rcp .r36 .g36 .g18 .r18, through the\n"
+    "converter plugin). A PATH may also be an MLT list file (.mlt), an LZH or ZIP\n"
+    "archive (.lzh .zip: the songs inside) or a folder (its songs).\n"
+    "Every argument is one path, blanks and all; a path that begins with - follows --.\n"
+    "When a copy already runs, the paths go to it.\n"
     "\n"
     "  --record-output  send the song to an in-memory recorder instead of the synthesizer\n"
     "  --quit           end the running copy completely\n"
@@ -84,7 +89,7 @@ std::optional<int> ReadCommandLine(int argc, char** argv, CommandLine& out) {
             out.recordOutput = true;
         } else if (options && a == "--quit") {
             out.quit = true;
-        } else if (options && a.starts_with("--")) {
+        } else if (options && a.size() > 1 && a.front() == '-') {
             std::fprintf(stderr, "velmora: unknown option %s\n%s", argv[i], kUsage);
             return 2;
         } else {
@@ -130,7 +135,9 @@ int main(int argc, char** argv) {
     // whole factor, so every drawn pixel stays sharp.
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
 
+    std::optional<velmora::DisplayConnectionGuard> displayGuard(std::in_place);
     QApplication app(argc, argv);
+    displayGuard.reset();
     QApplication::setApplicationName(QStringLiteral("Velmora"));
     QApplication::setOrganizationName(QStringLiteral("Brackwen"));
     QApplication::setDesktopFileName(QStringLiteral("velmora"));
@@ -176,7 +183,8 @@ int main(int argc, char** argv) {
     deps.arrangementFolders = velmora::ArrangementFolders(appDir);
     deps.plugins = velmora::DefaultPluginFolders();
     deps.helpPage = velmora::HelpPagePath(appDir);
-    velmora::DesktopAssociations associations(velmora::AssociationPlace::FromEnvironment());
+    velmora::DesktopAssociations associations(velmora::AssociationPlace::FromEnvironment(),
+                                              QCoreApplication::applicationFilePath());
     deps.associations = &associations;
     deps.configureSynth = [&midiOut](const std::string& soundFont, double gain) {
         midiOut.synth().setGain(gain);

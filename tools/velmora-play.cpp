@@ -13,6 +13,7 @@
 #include "platform/OfflineSynth.h"
 #include "platform/RecordingMidiOut.h"
 #include "platform/SteadyClock.h"
+#include "platform/SynthGain.h"
 #include "platform/SystemMidiOut.h"
 #include "platform/ThreadTimer.h"
 #include "platform/WavWriter.h"
@@ -48,7 +49,7 @@ namespace {
 
 constexpr const char* kVersion = "velmora-play 0.1.0";
 
-constexpr const char* kUsage =
+constexpr const char* kUsageHead =
     "Usage: velmora-play [options] PATH...\n"
     "Plays Standard MIDI Files (.mid), RIFF MIDI files (.rmi) and Recomposer songs\n"
     "(.rcp .r36 .g36 .g18 .r18, through the converter plugin) in order. A PATH may\n"
@@ -67,12 +68,21 @@ constexpr const char* kUsage =
     "  --start MS                  start the first song at MS milliseconds\n"
     "  --soundfont FILE            SoundFont of the built-in synthesizer\n"
     "  --gain G                    output gain of the built-in synthesizer, 0 to 10\n"
-    "                              (default 0.2; the program's own setting is SynthGain)\n"
+    "                              (default ";
+// The default gain goes between the two: the program's SynthGain default.
+constexpr const char* kUsageTail =
+    ", as the program's setting SynthGain)\n"
     "  --record FILE               also write every message sent, one line each:\n"
     "                              <song ms> <bytes in hex>\n"
     "  --wav FILE                  render through the built-in synthesizer into FILE\n"
     "                              instead of playing (faster than real time)\n"
     "  --help, --version\n";
+
+std::string Usage() {
+    char gain[32];
+    std::snprintf(gain, sizeof gain, "%g", kDefaultSynthGain);
+    return std::string(kUsageHead) + gain + kUsageTail;
+}
 
 // The signal that asked the player to stop, 0 while none did. Interrupt,
 // terminate, hang-up (the terminal closed) and quit all stop it cleanly.
@@ -95,7 +105,7 @@ struct Options {
     int32_t timerMs = 5;
     uint32_t startMs = 0;
     std::string soundFont;
-    std::optional<double> gain;
+    double gain = kDefaultSynthGain;
     std::string recordPath;
     std::string wavPath;
     bool printList = false;
@@ -127,7 +137,7 @@ Options ParseOptions(int argc, char** argv) {
         const std::string a = argv[i];
         long long n = 0;
         if (a == "--help" || a == "-h") {
-            std::fputs(kUsage, stdout);
+            std::fputs(Usage().c_str(), stdout);
             std::exit(0);
         } else if (a == "--version") {
             std::puts(kVersion);
@@ -449,7 +459,7 @@ int PlayLive(const Options& o, RecordFile& record) {
     if (!none) {
         MidiOutConfig config;
         config.synth.soundFont = o.soundFont;
-        if (o.gain) config.synth.gain = *o.gain;
+        config.synth.gain = o.gain;
         system = std::make_unique<SystemMidiOut>(config);
     }
     const int32_t port = none ? -1 : PortNumber(o.port, *system);
@@ -553,7 +563,7 @@ int PlayLive(const Options& o, RecordFile& record) {
 int RenderWav(const Options& o, RecordFile& record) {
     SynthConfig config;
     config.soundFont = o.soundFont;
-    if (o.gain) config.gain = *o.gain;
+    config.gain = o.gain;
     std::string error;
     std::unique_ptr<OfflineSynth> synth = OfflineSynth::Create(config, error);
     if (!synth) Fail("the built-in synthesizer cannot start: " + error);

@@ -65,4 +65,12 @@ PY
 "$play" --wav "$out/bends.wav" --start 1000 --record "$out/bends.rec" "$out/bends.mid" >/dev/null 2>"$out/err" ||
   fail "chase render exited with $? ($(cat "$out/err"))"
 [ "$(grep -c " E0 00 40$" "$out/bends.rec")" -eq 300000 ] || fail "chase lines: $(grep -c " E0 00 40$" "$out/bends.rec")"
+# --help ends its last line; its gain default is the program's SynthGain
+# default, and a render without --gain sounds at that gain.
+"$play" --help >"$out/help" || fail "--help exited with $?"
+[ -z "$(tail -c1 "$out/help")" ] || fail "--help does not end with a newline"
+program_gain=$(sed -n 's/.*kDefaultSynthGain = \([0-9.]*\);.*/\1/p' "$fixtures/../../platform/SynthGain.h")
+grep -q "(default $program_gain," "$out/help" || fail "--gain's default is not the program's $program_gain"
+"$play" --wav "$out/gain.wav" --gain "$program_gain" "$fixtures/song/format1.mid" >/dev/null 2>&1 || fail "gain render"
+cmp -s "$out/song.wav" "$out/gain.wav" || fail "a render without --gain is not at the program's gain $program_gain"
 echo "ok"
