@@ -282,6 +282,14 @@ void Program::LoadSettings() {
     settings_ = ReadUserSettingsFile(deps_.settingsFile);
     const UserSettings& s = settings_;
 
+    // A window whose stored place would hide its title bar (a monitor gone
+    // since) goes where a first run puts it.
+    if (!TitleBarOnScreen(ctlWnd_.get(), QPoint(TwipsToPixels(s.ctlLeft), TwipsToPixels(s.ctlTop))))
+        settings_.ctlLeft = settings_.ctlTop = 0;
+    if (s.mainTop && !TitleBarOnScreen(mainWnd_.get(), QPoint(TwipsToPixels(s.mainLeft), TwipsToPixels(*s.mainTop)))) {
+        settings_.mainTop.reset();
+        settings_.mainLeft = 0;
+    }
     ctlWnd_->move(TwipsToPixels(s.ctlLeft), TwipsToPixels(s.ctlTop));
     // Without a stored place the main window sits directly below the
     // control window; the control window's frame is known only once it is

@@ -4,7 +4,9 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QLayout>
+#include <QRegion>
 #include <QScreen>
+#include <QStyle>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -72,6 +74,33 @@ void ShowCentredOn(QWidget* dialog, const QWidget* over) {
         dialog->move(placed.topLeft());
     }
     dialog->show();
+}
+
+bool ShowsTitleBar(const QRect& frame, int titleHeight, const QList<QRect>& freeAreas) {
+    const QRect titleBar(frame.topLeft(), QSize(frame.width(), std::max(1, titleHeight)));
+    if (titleBar.isEmpty()) return false;
+    QRegion free;
+    for (const QRect& area : freeAreas) free += area;
+    // A window the user pushed partly past an edge keeps its place: enough
+    // of its title bar to take hold of is enough.
+    const int enough = std::min(titleBar.width(), kTitleBarShownEnough);
+    const QRegion shown = free.intersected(titleBar);
+    return std::any_of(shown.begin(), shown.end(),
+                       [&](const QRect& r) { return r.height() == titleBar.height() && r.width() >= enough; });
+}
+
+bool TitleBarOnScreen(QWidget* window, QPoint frameTopLeft) {
+    QList<QRect> free;
+    for (const QScreen* screen : QGuiApplication::screens()) free << screen->availableGeometry();
+    // Without any screen there is nothing to measure against.
+    if (free.isEmpty()) return true;
+    window->ensurePolished();
+    if (QLayout* layout = window->layout()) layout->activate();
+    QMargins margins;
+    if (const QWindow* handle = window->windowHandle()) margins = handle->frameMargins();
+    const int titleHeight = margins.top() > 0 ? margins.top() : window->style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    const QSize frame = window->size().grownBy(QMargins(margins.left(), 0, margins.right(), margins.bottom()));
+    return ShowsTitleBar(QRect(frameTopLeft, frame), titleHeight, free);
 }
 
 }  // namespace velmora

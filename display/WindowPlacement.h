@@ -8,7 +8,9 @@
 //
 // UI thread only.
 
+#include <QList>
 #include <QPoint>
+#include <QRect>
 
 class QWidget;
 
@@ -29,5 +31,19 @@ void WaitUntilFramed(QWidget* window, int limitMs = 500);
 // manager may put a window without a parent anywhere, even half off the
 // screen. Later shows leave it where the user put it.
 void ShowCentredOn(QWidget* dialog, const QWidget* over);
+
+// True when a frame at `frame` shows its title bar, the top `titleHeight`
+// pixels of the frame, on the screens' free areas (the parts that panels
+// leave): over its whole height and along at least kTitleBarShownEnough
+// pixels (all of it when shorter), enough to take hold of. A place stored
+// while a second monitor was attached, or a damaged one, fails it; the
+// window would be out of reach.
+inline constexpr int kTitleBarShownEnough = 100;
+bool ShowsTitleBar(const QRect& frame, int titleHeight, const QList<QRect>& freeAreas);
+
+// The same for `window` with its frame's corner at `frameTopLeft` on the
+// screens there are now. Before the window is framed, its frame is taken
+// as the window's own size with a title bar of the style's height.
+bool TitleBarOnScreen(QWidget* window, QPoint frameTopLeft);
 
 }  // namespace velmora

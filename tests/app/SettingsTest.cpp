@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QScreen>
 #include <QSettings>
 
 #include <cstdlib>
@@ -168,6 +169,48 @@ TEST_F(SettingsTest, FirstRunGivesEveryDefaultAndSavesThem) {
     EXPECT_EQ(stored("MAIN_TOP").toDouble(), 15.0 * (ctl.top() + ctl.height()));
     EXPECT_FALSE(QSettings(QString::fromStdString(settingsFile), QSettings::IniFormat).contains(QStringLiteral("Velmora/ArrModeCap")));
     EXPECT_TRUE(program().windowsDocked());
+}
+
+// Stored places in pixels (the store holds twips) and whether each window
+// keeps its own.
+struct StoredPlace {
+    const char* name;
+    QPoint ctl;
+    QPoint main;
+    bool ctlKept;
+    bool mainKept;
+};
+
+TEST_F(SettingsTest, AWindowWhoseTitleBarWouldBeOffEveryScreenGoesToItsFirstRunPlace) {
+    (void)app;
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QPoint inside = screen.topLeft() + QPoint(40, 30);
+    const StoredPlace cases[] = {
+        {"a monitor to the right gone", {screen.right() + 100, 0}, {screen.right() + 100, 200}, false, false},
+        {"far to the upper left", {-99999 / 15, -99999 / 15}, {-99999 / 15, 200}, false, false},
+        {"the title bar above the screen", {0, screen.top() - 10}, inside, false, true},
+        {"only the main window off", inside, {0, screen.bottom() + 50}, true, false},
+        {"both on the screen", inside, inside + QPoint(0, 300), true, true},
+    };
+    for (const StoredPlace& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(settingsFile);
+        store("CTL_LEFT", QString::number(c.ctl.x() * 15));
+        store("CTL_TOP", QString::number(c.ctl.y() * 15));
+        store("MAIN_LEFT", QString::number(c.main.x() * 15));
+        store("MAIN_TOP", QString::number(c.main.y() * 15));
+        Program& p = start();
+        const QPoint ctl = p.ctlWnd().frameGeometry().topLeft();
+        EXPECT_EQ(ctl, c.ctlKept ? c.ctl : QPoint(0, 0));
+        if (c.mainKept) {
+            EXPECT_EQ(p.mainWnd().frameGeometry().topLeft(), c.main);
+        } else {
+            EXPECT_TRUE(p.windowsDocked());
+        }
+        stop();  // the exit saves the places the windows have now
+        EXPECT_EQ(stored("CTL_LEFT").toDouble(), 15.0 * ctl.x());
+        EXPECT_EQ(stored("CTL_TOP").toDouble(), 15.0 * ctl.y());
+    }
 }
 
 TEST_F(SettingsTest, EveryEntrySurvivesARestart) {
