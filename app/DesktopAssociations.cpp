@@ -19,7 +19,10 @@ void DesktopAssociations::ApplyAssociations(const FileTypeChecks& checks,
         selected[i] = checks.checked[i];
         previous[i] = QString::fromStdString(prevFileTypes[i + 1]);
     }
-    velmora::ApplyAssociations(place_, selected, previous);
+    // The types now name our entry: it names this copy, even where an
+    // installed entry would otherwise serve.
+    if (velmora::ApplyAssociations(place_, selected, previous) && !executable_.isEmpty())
+        WriteDesktopEntry(place_, executable_);
     for (size_t i = 0; i < selected.size(); ++i) prevFileTypes[i + 1] = previous[i].toStdString();
 }
 

@@ -11,13 +11,17 @@ namespace velmora {
 
 class DesktopAssociations final : public FileAssociations {
 public:
-    explicit DesktopAssociations(AssociationPlace place) : place_(std::move(place)) {}
+    // `executable`: the program the user's desktop entry names once the
+    // user changed an association ("": the entry is left as it is).
+    explicit DesktopAssociations(AssociationPlace place, QString executable = {})
+        : place_(std::move(place)), executable_(std::move(executable)) {}
     FileTypeChecks ReadAssociations() override;
     void ApplyAssociations(const FileTypeChecks& checks,
                            std::array<std::string, kPrevFileTypes + 1>& prevFileTypes) override;
 
 private:
     AssociationPlace place_;
+    QString executable_;
 };
 
 }  // namespace velmora

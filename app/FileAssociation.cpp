@@ -1,5 +1,7 @@
 #include "app/FileAssociation.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -77,6 +79,9 @@ AssociationPlace AssociationPlace::FromEnvironment() {
     AssociationPlace p;
     p.dataHome = EnvFolder("XDG_DATA_HOME", QStringLiteral(".local/share"));
     p.configHome = EnvFolder("XDG_CONFIG_HOME", QStringLiteral(".config"));
+    for (const QString& d : qEnvironmentVariable("XDG_DATA_DIRS").split(QLatin1Char(':'), Qt::SkipEmptyParts))
+        if (QDir::isAbsolutePath(d)) p.dataDirs << d;
+    if (p.dataDirs.isEmpty()) p.dataDirs = QStringList{QStringLiteral("/usr/local/share"), QStringLiteral("/usr/share")};
     p.refreshMimeCache = RunUpdateMimeDatabase;
     return p;
 }
@@ -91,6 +96,14 @@ QString AssociationPlace::iconPath() const {
 QString AssociationPlace::mimeAppsPath() const { return configHome + QStringLiteral("/mimeapps.list"); }
 
 QString DesktopExecLine(const QString& executable) {
+    static const QString kReserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
+    const bool needsQuotes =
+        std::any_of(executable.begin(), executable.end(), [](QChar c) { return kReserved.contains(c); });
+    if (!needsQuotes) {
+        QString plain = executable;
+        plain.replace(QLatin1Char('%'), QStringLiteral("%%"));
+        return plain + QStringLiteral(" %F");
+    }
     // Inside the quotes ", `, $ and \ take a backslash; the entry's own
     // string rules then double every backslash, and % is written %%.
     QString quoted;
@@ -105,8 +118,20 @@ QString DesktopExecLine(const QString& executable) {
     return QLatin1Char('"') + quoted + QStringLiteral("\" %F");
 }
 
-void RegisterFileClass(const AssociationPlace& place, const QString& executable) {
+QString InstalledDesktopEntry(const AssociationPlace& place) {
+    for (const QString& d : place.dataDirs) {
+        const QString path = d + QStringLiteral("/applications/") + QLatin1String(kDesktopId);
+        if (QFileInfo(path).isFile()) return path;
+    }
+    return {};
+}
+
+void WriteDesktopEntry(const AssociationPlace& place, const QString& executable) {
     WriteIfChanged(place.desktopEntryPath(), DesktopEntry(executable));
+}
+
+void RegisterFileClass(const AssociationPlace& place, const QString& executable) {
+    if (InstalledDesktopEntry(place).isEmpty()) WriteDesktopEntry(place, executable);
     WriteIfChanged(place.iconPath(), ProgramIconSvg());
     if (WriteIfChanged(place.mimePackagePath(), MimePackage()) && place.refreshMimeCache)
         place.refreshMimeCache(place.dataHome + QStringLiteral("/mime"));

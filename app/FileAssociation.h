@@ -3,8 +3,10 @@
 // freedesktop way:
 //   - the program's own desktop entry `velmora.desktop` (description, icon,
 //     the command with %F and the action "演奏開始(&P)") in
-//     $XDG_DATA_HOME/applications, rewritten at every start so it names the
-//     executable that runs now;
+//     $XDG_DATA_HOME/applications. A start writes it, naming the executable
+//     that runs now, only while no installed entry of ours exists (in
+//     $XDG_DATA_DIRS): a copy run from a build tree then leaves the user's
+//     entry alone. Taking or releasing a type writes it in any case;
 //   - MIME definitions for the eight types in $XDG_DATA_HOME/mime/packages
 //     (the standard audio/midi for .mid, types of our own for the rest);
 //   - the defaults of $XDG_CONFIG_HOME/mimeapps.list: a type belongs to the
@@ -17,6 +19,7 @@
 // UI thread only.
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <functional>
@@ -41,6 +44,9 @@ extern const std::array<FileType, kFileTypeCount> kFileTypes;
 struct AssociationPlace {
     QString dataHome;    // $XDG_DATA_HOME, default ~/.local/share
     QString configHome;  // $XDG_CONFIG_HOME, default ~/.config
+    // $XDG_DATA_DIRS, default /usr/local/share and /usr/share: where an
+    // installed desktop entry lies.
+    QStringList dataDirs;
     // Called with the MIME folder after its definitions changed. The
     // default runs update-mime-database in the background when it exists.
     std::function<void(const QString& mimeFolder)> refreshMimeCache;
@@ -58,9 +64,17 @@ using AssocState = std::array<bool, kFileTypeCount>;
 // program took it ("None" when never recorded).
 using PrevFileTypes = std::array<QString, kFileTypeCount>;
 
-// Writes the desktop entry (naming `executable`), the MIME definitions and
-// the icon, each only when its text differs from what is there.
+// At start-up: writes the desktop entry (naming `executable`) unless an
+// installed one exists, the MIME definitions and the icon, each only when
+// its text differs from what is there.
 void RegisterFileClass(const AssociationPlace& place, const QString& executable);
+
+// The user's desktop entry naming `executable`, written when its text differs.
+void WriteDesktopEntry(const AssociationPlace& place, const QString& executable);
+
+// The installed desktop entry of ours in the first of the data folders that
+// has one; "" when none has.
+QString InstalledDesktopEntry(const AssociationPlace& place);
 
 // The default handler entry of a MIME type in mimeapps.list ("" when none).
 QString GetClassValue(const AssociationPlace& place, const QString& mimeType);
@@ -72,8 +86,10 @@ AssocState ReadAssociations(const AssociationPlace& place);
 // mimeapps.list is written once, and only when something changed; true then.
 bool ApplyAssociations(const AssociationPlace& place, const AssocState& selected, PrevFileTypes& previous);
 
-// The desktop entry's Exec value for `executable`: the path quoted as the
-// desktop entry format wants it, then %F.
+// The desktop entry's Exec value for `executable`, then %F: the path as it
+// stands, or quoted as the desktop entry format wants it where it holds a
+// character the format reserves. Unquoted is the form every resolver reads
+// (some take a quoted program for no program at all).
 QString DesktopExecLine(const QString& executable);
 
 }  // namespace velmora

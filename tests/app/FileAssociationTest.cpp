@@ -1,6 +1,7 @@
 // The desktop entry, the MIME definitions and the defaults of mimeapps.list,
 // all in temporary XDG folders.
 
+#include "app/DesktopAssociations.h"
 #include "app/FileAssociation.h"
 
 #include <QDir>
@@ -47,7 +48,7 @@ TEST_F(FileAssociationTest, RegisterWritesEntryDefinitionsAndIconOnlyWhenTheyCha
     RegisterFileClass(place, QStringLiteral("/opt/velmora/bin/velmora"));
     const QString entry = ReadText(place.desktopEntryPath());
     EXPECT_TRUE(entry.startsWith(QStringLiteral("[Desktop Entry]\n")));
-    EXPECT_TRUE(entry.contains(QStringLiteral("\nExec=\"/opt/velmora/bin/velmora\" %F\n")));
+    EXPECT_TRUE(entry.contains(QStringLiteral("\nExec=/opt/velmora/bin/velmora %F\n")));
     EXPECT_TRUE(entry.contains(QStringLiteral("\nActions=play;\n")));
     EXPECT_TRUE(entry.contains(QStringLiteral("[Desktop Action play]\nName=演奏開始(&P)\n")));
     for (const FileType& t : kFileTypes) {
@@ -63,23 +64,55 @@ TEST_F(FileAssociationTest, RegisterWritesEntryDefinitionsAndIconOnlyWhenTheyCha
     RegisterFileClass(place, QStringLiteral("/opt/velmora/bin/velmora"));
     EXPECT_EQ(refreshed.size(), 1);
     RegisterFileClass(place, QStringLiteral("/home/me/velmora"));
-    EXPECT_TRUE(ReadText(place.desktopEntryPath()).contains(QStringLiteral("\nExec=\"/home/me/velmora\" %F\n")));
+    EXPECT_TRUE(ReadText(place.desktopEntryPath()).contains(QStringLiteral("\nExec=/home/me/velmora %F\n")));
     EXPECT_EQ(refreshed.size(), 1);
 }
 
-TEST(DesktopExecLine, QuotesWhatTheEntryFormatReserves) {
+TEST(DesktopExecLine, QuotesOnlyWhatTheEntryFormatReserves) {
     const struct {
         const char* path;
         const char* exec;
     } cases[] = {
-        {"/usr/bin/velmora", R"("/usr/bin/velmora" %F)"},
+        {"/usr/bin/velmora", R"(/usr/bin/velmora %F)"},
+        {"/home/me/build-ci/app/velmora_2.0=new", R"(/home/me/build-ci/app/velmora_2.0=new %F)"},
+        {"/opt/ヴェルモラ/velmora", R"(/opt/ヴェルモラ/velmora %F)"},
+        {"/x/100%/velmora", R"(/x/100%%/velmora %F)"},
+        {"/x/a;b/velmora", R"("/x/a;b/velmora" %F)"},
+        {"/x/it's/velmora", R"("/x/it's/velmora" %F)"},
+        {"/x/100% b/velmora", R"("/x/100%% b/velmora" %F)"},
         {"/home/a b/velmora", R"("/home/a b/velmora" %F)"},
-        {"/x/100%/velmora", R"("/x/100%%/velmora" %F)"},
         {"/x/$HOME/`v`", R"("/x/\\$HOME/\\`v\\`" %F)"},
         {"/x/q\"/v", R"("/x/q\\"/v" %F)"},
         {"/x/back\\slash", R"("/x/back\\\\slash" %F)"},
     };
     for (const auto& c : cases) EXPECT_EQ(DesktopExecLine(QString::fromUtf8(c.path)), QString::fromUtf8(c.exec)) << c.path;
+}
+
+TEST_F(FileAssociationTest, AnInstalledEntryKeepsAStartFromWritingTheUsersOwnUntilAnAssociationChanges) {
+    place.dataDirs = {dir.filePath(QStringLiteral("none")), dir.filePath(QStringLiteral("usr/share"))};
+    EXPECT_EQ(InstalledDesktopEntry(place), QString());
+    WriteText(dir.filePath(QStringLiteral("usr/share/applications/velmora.desktop")),
+              QStringLiteral("[Desktop Entry]\nExec=velmora %F\n"));
+    EXPECT_EQ(InstalledDesktopEntry(place), dir.filePath(QStringLiteral("usr/share/applications/velmora.desktop")));
+
+    // A copy run from a build tree: the user's entry stays as it was.
+    RegisterFileClass(place, QStringLiteral("/home/me/src/build/app/velmora"));
+    EXPECT_FALSE(QFile::exists(place.desktopEntryPath()));
+    WriteText(place.desktopEntryPath(), QStringLiteral("[Desktop Entry]\nExec=/opt/mine/velmora %F\n"));
+    RegisterFileClass(place, QStringLiteral("/home/me/src/build/app/velmora"));
+    EXPECT_EQ(ReadText(place.desktopEntryPath()), QStringLiteral("[Desktop Entry]\nExec=/opt/mine/velmora %F\n"));
+
+    // Choosing an association there names that copy; applying no change does not.
+    DesktopAssociations associations(place, QStringLiteral("/home/me/src/build/app/velmora"));
+    std::array<std::string, kPrevFileTypes + 1> prev;
+    prev.fill(kNoPreviousHandler);
+    associations.ApplyAssociations(FileTypeChecks{}, prev);
+    EXPECT_TRUE(ReadText(place.desktopEntryPath()).contains(QStringLiteral("Exec=/opt/mine/velmora %F")));
+    FileTypeChecks mid;
+    mid.checked[0] = true;
+    associations.ApplyAssociations(mid, prev);
+    EXPECT_TRUE(ReadText(place.desktopEntryPath()).contains(QStringLiteral("\nExec=/home/me/src/build/app/velmora %F\n")));
+    EXPECT_EQ(GetClassValue(place, QStringLiteral("audio/midi")), QStringLiteral("velmora.desktop;"));
 }
 
 TEST_F(FileAssociationTest, TakingAndReleasingMidPutsTheOtherHandlerBack) {
