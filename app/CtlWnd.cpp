@@ -116,9 +116,10 @@ void CtlWnd::buildMenus() {
                                        QStringLiteral("ランダム再生")};
     for (int i = 0; i < 3; ++i) {
         Repeat[i] = GroupEntry(RepeatMenu, repeats, repeatCaptions[i], "Repeat");
-        connect(Repeat[i], &QAction::triggered, this, [this, i] {
-            player_.SetRepeatMode(i);
-            tickRepeat(i);
+        const RepeatMode mode = RepeatModeFromStored(i);
+        connect(Repeat[i], &QAction::triggered, this, [this, mode] {
+            player_.SetRepeatMode(mode);
+            tickRepeat(mode);
         });
     }
     tickRepeat(player_.settings().repeatMode);
@@ -195,8 +196,8 @@ void CtlWnd::setOpenMode(int32_t mode) {
         tickListMode(mode);
 }
 
-void CtlWnd::tickRepeat(int32_t mode) {
-    for (int i = 0; i < 3; ++i) Repeat[i]->setChecked(i == mode);
+void CtlWnd::tickRepeat(RepeatMode mode) {
+    for (int i = 0; i < 3; ++i) Repeat[i]->setChecked(i == StoredRepeatMode(mode));
 }
 
 void CtlWnd::wireTransport() {

@@ -16,6 +16,7 @@
 
 #include "platform/MidiOut.h"
 #include "playback/ChannelState.h"
+#include "playback/EngineSettings.h"
 #include "playlist/PlayList.h"
 
 class QAction;
@@ -52,7 +53,7 @@ public:
     int32_t checkedPort() const;
 
     // ---- settings menu ----
-    void tickRepeat(int32_t mode);  // Repeat(mode) ticked, the others not
+    void tickRepeat(RepeatMode mode);  // that mode's entry ticked, the others not
     int32_t openMode() const { return playList_ ? playList_->OpenMode() : openMode_; }  // OpenMode: 0 new list, 1 append
     void setOpenMode(int32_t mode);  // ListMode(mode) ticked (the settings load), and the list's mode
 

@@ -82,12 +82,12 @@ struct Program::DocumentPageView final : DocumentView {
 
 namespace {
 
-int ButtonCode(Qt::MouseButton b) {
+LampButton ButtonCode(Qt::MouseButton b) {
     switch (b) {
-        case Qt::LeftButton: return kLeftButton;
-        case Qt::RightButton: return kRightButton;
-        case Qt::MiddleButton: return kMiddleButton;
-        default: return 8;  // any other button solos, as the right one does
+        case Qt::LeftButton: return LampButton::Left;
+        case Qt::RightButton: return LampButton::Right;
+        case Qt::MiddleButton: return LampButton::Middle;
+        default: return LampButton::Other;  // any other button solos, as the right one does
     }
 }
 
@@ -310,7 +310,7 @@ void Program::LoadSettings() {
     e.easyDeltaTime = s.easyDeltaTime ? -1 : 0;
     e.sendSysEXSetting = s.sendSysEx ? -1 : 0;
     e.sendBankSelectSetting = s.sendBankSelect ? -1 : 0;
-    e.repeatMode = s.repeatMode;
+    e.repeatMode = RepeatModeFromStored(s.repeatMode);
     player_->ApplySettings(e);
     ctlWnd_->SendEvent->setTicks(s.sendBankSelect, s.sendSysEx);
     wrdBinding_->setShowWrdSetting(s.showWrd);
@@ -327,7 +327,7 @@ void Program::LoadSettings() {
     player_->SetMidiOutPort(port);
     ctlWnd_->checkPort(port);
 
-    ctlWnd_->tickRepeat(s.repeatMode);
+    ctlWnd_->tickRepeat(e.repeatMode);
     ctlWnd_->setOpenMode(s.openModeSw);
     mainWnd_->setDrawPeriod(s.gTimer);
 
@@ -372,7 +372,7 @@ void Program::SaveSettings() {
     s.easyDeltaTime = e.easyDeltaTime == -1;
     s.sendSysEx = e.sendSysEXSetting == -1;
     s.sendBankSelect = e.sendBankSelectSetting == -1;
-    s.repeatMode = e.repeatMode;
+    s.repeatMode = StoredRepeatMode(e.repeatMode);
     s.gTimer = mainWnd_->DrawInterval->interval();
 
     s.arrMode = Load(player_->live().arrangeSel);

@@ -60,7 +60,7 @@ void WindowView::setFormatCaption(std::string_view text) {
     if (ctl_) ctl_->CTLBase()->FormatCap->setText(Text(text));
 }
 
-void WindowView::setPlayPicture(int picture) {
+void WindowView::setPlayPicture(PlayPicture picture) {
     if (ctl_) ctl_->CTLBase()->CMD_Play->setPlayPicture(picture);
 }
 

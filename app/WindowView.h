@@ -32,7 +32,7 @@ public:
     // PlayerView
     void setFileNameCaption(std::string_view text) override;
     void setFormatCaption(std::string_view text) override;
-    void setPlayPicture(int picture) override;
+    void setPlayPicture(PlayPicture picture) override;
     void paintTotals(uint32_t lengthSec, uint32_t lengthMs) override;
     void clearModuleMarks() override;
     void paintModuleMarks() override;

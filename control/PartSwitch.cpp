@@ -28,11 +28,11 @@ void ReleaseChannel(const PartSwitchTarget& t, int index) {
 
 }  // namespace
 
-void PartSwitch(int index, int button, const PartSwitchTarget& t) {
+void PartSwitch(int index, LampButton button, const PartSwitchTarget& t) {
     if (index < 0 || index >= kChannels) return;
     const int ch = index + 1;
 
-    if (button == kLeftButton) {
+    if (button == LampButton::Left) {
         const int16_t old = t.channels.partEnabled[ch].load(std::memory_order_relaxed);
         const bool nowEnabled = old != kOn;  // the complement: -1 <-> 0
         SetEnabled(t, index, nowEnabled);

@@ -15,10 +15,9 @@ namespace velmora {
 inline constexpr uint32_t kPartLabelEnabled = 0x000000;  // black
 inline constexpr uint32_t kPartLabelMuted = 0xC0C0C0;    // light grey
 
-// Mouse buttons as the lamps report them.
-inline constexpr int kLeftButton = 1;
-inline constexpr int kRightButton = 2;
-inline constexpr int kMiddleButton = 4;
+// The mouse button that pressed a lamp: the left one mutes or un-mutes the
+// part, every other one solos it.
+enum class LampButton : uint8_t { Left = 1, Right = 2, Middle = 4, Other = 8 };
 
 inline constexpr int32_t kNoSolo = -1;
 
@@ -43,10 +42,9 @@ struct PartSwitchTarget {
     PartLabelView& labels;
 };
 
-// A press on lamp `index` (0..15) with mouse button `button` (1 left, 2 right,
-// 4 middle). Muting releases the channel's sounding notes in ascending order
+// A press on lamp `index` (0..15) with mouse button `button`. Muting releases the channel's sounding notes in ascending order
 // with velocity-0 note-ons straight to the port, so nothing hangs.
-void PartSwitch(int index, int button, const PartSwitchTarget& target);
+void PartSwitch(int index, LampButton button, const PartSwitchTarget& target);
 
 // Every part sounding again and no solo: a new song starts with all parts on.
 void EnableAllParts(const PartSwitchTarget& target);

@@ -12,16 +12,15 @@ TransportButton::TransportButton(TransportButtonKind kind, const QString& toolTi
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void TransportButton::setPlayPicture(int which) {
-    which = which ? 1 : 0;
-    if (which == playPicture_) return;
-    playPicture_ = which;
+void TransportButton::setPlayPicture(PlayPicture picture) {
+    if (picture == playPicture_) return;
+    playPicture_ = picture;
     update();
 }
 
 void TransportButton::paintEvent(QPaintEvent*) {
     const Artwork& art = TheArtwork();
-    const QImage& face = kind_ == TransportButtonKind::Play ? art.playPic[playPicture_]
+    const QImage& face = kind_ == TransportButtonKind::Play ? art.playPic[playPicture_ == PlayPicture::Playing ? 1 : 0]
                                                             : art.buttonFaces[static_cast<int>(kind_)];
     QPainter p(this);
     // A held button sinks by one pixel.

@@ -6,6 +6,7 @@
 // UI thread only.
 
 #include "display/Artwork.h"
+#include "playback/PlayerView.h"
 
 #include <QWidget>
 
@@ -16,9 +17,9 @@ class TransportButton : public QWidget {
 public:
     TransportButton(TransportButtonKind kind, const QString& toolTip, QWidget* parent);
 
-    // CMD_Play only: PlayPic(0) while stopped or paused, PlayPic(1) while playing.
-    void setPlayPicture(int which);
-    int playPicture() const { return playPicture_; }
+    // CMD_Play only: the face of the stopped or the playing song.
+    void setPlayPicture(PlayPicture picture);
+    PlayPicture playPicture() const { return playPicture_; }
 
 signals:
     void pressed(Qt::MouseButton button);
@@ -32,7 +33,7 @@ protected:
 
 private:
     TransportButtonKind kind_;
-    int playPicture_ = 0;
+    PlayPicture playPicture_ = PlayPicture::Stopped;
     bool down_ = false;
 };
 

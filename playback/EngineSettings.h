@@ -7,9 +7,23 @@
 
 namespace velmora {
 
+// What follows the end of a song in a list of more than one entry. The
+// numbers are the stored ones and the order of the settings menu.
+enum class RepeatMode : int32_t {
+    AllSongs = 0,    // the next entry, after the last the first
+    SingleSong = 1,  // the same song again, without reloading
+    Random = 2,      // any entry, the one just played included
+};
+
+// A stored number as a mode; a number no mode has is the first-run mode.
+constexpr RepeatMode RepeatModeFromStored(int32_t stored) {
+    return stored == 1 ? RepeatMode::SingleSong : stored == 2 ? RepeatMode::Random : RepeatMode::AllSongs;
+}
+constexpr int32_t StoredRepeatMode(RepeatMode mode) { return static_cast<int32_t>(mode); }
+
 struct EngineSettings {
     int32_t mTimerMs = 5;                 // MTimerMs: period of the sequencer timer
-    int32_t repeatMode = 0;               // RepeatMode: 0 all songs, 1 single song, 2 random
+    RepeatMode repeatMode = RepeatMode::AllSongs;
     int16_t easyDeltaTime = -1;           // EasyDeltaTime: -1 the position is the tick of the last event sent
     int16_t sendBankSelectSetting = -1;   // SendBankSelectSetting: -1 controllers 0 and 32 are sent
     int16_t sendSysEXSetting = -1;        // SendSysEXSetting: -1 song system exclusive is handled

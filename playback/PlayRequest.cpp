@@ -90,7 +90,7 @@ int16_t Player::installSong(std::unique_ptr<Song> song, std::string formatText, 
         deps_.view.requestFullExit();
         return -1;
     }
-    deps_.view.setPlayPicture(1);
+    deps_.view.setPlayPicture(PlayPicture::Playing);
     deps_.view.setTitleCaption(state_.songTitle);
     deps_.view.setFileNameCaption(state_.currentFile);
     deps_.view.setFormatCaption(formatText);

@@ -14,7 +14,7 @@ Player::~Player() { Shutdown(); }
 
 void Player::ApplySettings(const EngineSettings& s) {
     Store(mTimerMs_, s.mTimerMs < 1 ? 1 : s.mTimerMs);
-    Store(repeatMode_, s.repeatMode);
+    Store(repeatMode_, StoredRepeatMode(s.repeatMode));
     Store(easyDeltaTime_, s.easyDeltaTime);
     Store(sendBankSelect_, s.sendBankSelectSetting);
     Store(sendSysEx_, s.sendSysEXSetting);
@@ -23,14 +23,14 @@ void Player::ApplySettings(const EngineSettings& s) {
 EngineSettings Player::settings() const {
     EngineSettings s;
     s.mTimerMs = Load(mTimerMs_);
-    s.repeatMode = Load(repeatMode_);
+    s.repeatMode = RepeatModeFromStored(Load(repeatMode_));
     s.easyDeltaTime = Load(easyDeltaTime_);
     s.sendBankSelectSetting = Load(sendBankSelect_);
     s.sendSysEXSetting = Load(sendSysEx_);
     return s;
 }
 
-void Player::SetRepeatMode(int32_t mode) { Store(repeatMode_, mode); }
+void Player::SetRepeatMode(RepeatMode mode) { Store(repeatMode_, StoredRepeatMode(mode)); }
 void Player::SetSendBankSelect(bool on) { Store(sendBankSelect_, static_cast<int16_t>(on ? -1 : 0)); }
 void Player::SetSendSysEx(bool on) { Store(sendSysEx_, static_cast<int16_t>(on ? -1 : 0)); }
 

@@ -92,7 +92,7 @@ public:
     // ---- settings (UI thread; the tick reads them as atomics) ----
     void ApplySettings(const EngineSettings& s);
     EngineSettings settings() const;
-    void SetRepeatMode(int32_t mode);
+    void SetRepeatMode(RepeatMode mode);
     void SetSendBankSelect(bool on);  // SendBankSelectSetting
     void SetSendSysEx(bool on);       // SendSysEXSetting
 

@@ -12,12 +12,16 @@
 
 namespace velmora {
 
+// The face of the Play button: PlayPic(0) while stopped or paused,
+// PlayPic(1) while playing.
+enum class PlayPicture : uint8_t { Stopped = 0, Playing = 1 };
+
 class PlayerView : public SongView {
 public:
     // setTitleCaption (TitleCap) comes from SongView.
     virtual void setFileNameCaption(std::string_view text) { (void)text; }  // FileNameCap
     virtual void setFormatCaption(std::string_view text) { (void)text; }    // FormatCap
-    virtual void setPlayPicture(int picture) { (void)picture; }             // CMD_Play shows PlayPic(0 stopped/paused, 1 playing)
+    virtual void setPlayPicture(PlayPicture picture) { (void)picture; }     // CMD_Play's face
     // PaintTotals: the total time from the song length in seconds and the end
     // position from the song length in milliseconds. Both 0 after ClearSong.
     virtual void paintTotals(uint32_t lengthSec, uint32_t lengthMs) { (void)lengthSec; (void)lengthMs; }

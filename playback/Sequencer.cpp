@@ -29,7 +29,7 @@ uint32_t Player::nextRandom(uint32_t seed) {
 
 void Player::endOfSong(uint32_t now) {
     const int32_t count = playList_.PlayCount();
-    const int32_t mode = Load(repeatMode_);
+    const RepeatMode mode = RepeatModeFromStored(Load(repeatMode_));
     if (count < 1) {
         // A song started without a play list has nothing to go on to: it stops.
         deps_.timer.stop();
@@ -39,13 +39,13 @@ void Player::endOfSong(uint32_t now) {
         Store(state_.stopped, int16_t{-1});
         return;
     }
-    if (count != 1 && (mode == 0 || mode == 2)) {
+    if (count != 1 && mode != RepeatMode::SingleSong) {
         deps_.timer.stop();  // from inside the callback: it returns at once
         ResetOutput();
         state_.nextEvent[0] = 0;
         const int32_t index = playList_.PlayIndex();
         int32_t next;
-        if (mode == 0) {
+        if (mode == RepeatMode::AllSongs) {
             next = index >= count ? 1 : index + 1;
         } else {
             // Every entry equally likely, the one just played included.

@@ -18,14 +18,14 @@ void Player::PlaySong() {
     Store(state_.stopped, int16_t{0});
     state_.startTick.store(deps_.clock.nowMs() - static_cast<uint32_t>(Load(state_.pausedAt)), std::memory_order_relaxed);
     startTimer();
-    deps_.view.setPlayPicture(1);
+    deps_.view.setPlayPicture(PlayPicture::Playing);
     if (deps_.wrd) deps_.wrd->resume();
 }
 
 void Player::PauseSong() {
     if (state_.currentFile.empty() || Load(state_.stopped) == -1) return;
     Store(state_.stopped, int16_t{-1});
-    deps_.view.setPlayPicture(0);
+    deps_.view.setPlayPicture(PlayPicture::Stopped);
     Store(state_.pausedAt, static_cast<int32_t>(deps_.clock.nowMs() - state_.startTick.load(std::memory_order_relaxed)));
     // The timer is stopped, and a last tick has finished, before the notes
     // are released: no note it started is left sounding.
@@ -52,7 +52,7 @@ void Player::StopSong() {
         ResetOutput();
         state_.nextEvent[0] = 0;
         Store(state_.pausedAt, 0);
-        deps_.view.setPlayPicture(0);
+        deps_.view.setPlayPicture(PlayPicture::Stopped);
     }
     if (deps_.wrd) deps_.wrd->stop();
 }

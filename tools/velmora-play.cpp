@@ -99,7 +99,7 @@ int SignalStatus() { return 128 + gSignal.load(); }
 
 struct Options {
     std::vector<std::string> files;
-    std::optional<int32_t> repeat;  // none: each file once
+    std::optional<RepeatMode> repeat;  // none: each file once
     std::string port;               // "" = MIDI Mapper
     bool listPorts = false;
     int32_t timerMs = 5;
@@ -144,9 +144,9 @@ Options ParseOptions(int argc, char** argv) {
             std::exit(0);
         } else if (a == "--repeat") {
             const std::string v = value(i);
-            if (v == "all") o.repeat = 0;
-            else if (v == "single") o.repeat = 1;
-            else if (v == "random") o.repeat = 2;
+            if (v == "all") o.repeat = RepeatMode::AllSongs;
+            else if (v == "single") o.repeat = RepeatMode::SingleSong;
+            else if (v == "random") o.repeat = RepeatMode::Random;
             else Fail("--repeat takes all, single or random");
         } else if (a == "--port") {
             o.port = value(i);
@@ -479,7 +479,7 @@ int PlayLive(const Options& o, RecordFile& record) {
     deps.archive = &archives;
     EngineSettings settings;
     settings.mTimerMs = o.timerMs;
-    settings.repeatMode = o.repeat.value_or(0);
+    settings.repeatMode = o.repeat.value_or(RepeatMode::AllSongs);
     Player player(std::move(deps), settings);
     player.SetMidiOutPort(port);
     record.attach(&player, &clock);
@@ -546,7 +546,7 @@ int PlayLive(const Options& o, RecordFile& record) {
             player.ServiceOpenSmfProc();
             // The next entry could not start (its message is shown): the list
             // goes on with the one after it, as long as any entry plays.
-            if (!timer.running() && !player.OpenSmfProcPending()) playing = count > 1 && o.repeat != 1 && stepPastFailures();
+            if (!timer.running() && !player.OpenSmfProcPending()) playing = count > 1 && o.repeat != RepeatMode::SingleSong && stepPastFailures();
         }
     }
     // Whatever ended the playing, nothing may be left sounding.

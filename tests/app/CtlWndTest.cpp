@@ -68,7 +68,7 @@ TEST_F(CtlWndTest, RepeatModeAndSendOptionsReachTheEngine) {
     CtlWnd& ctl = program().ctlWnd();
     EXPECT_TRUE(ctl.Repeat[0]->isChecked());
     ctl.Repeat[2]->trigger();
-    EXPECT_EQ(program().player().settings().repeatMode, 2);
+    EXPECT_EQ(program().player().settings().repeatMode, RepeatMode::Random);
     EXPECT_FALSE(ctl.Repeat[0]->isChecked());
     EXPECT_TRUE(ctl.Repeat[2]->isChecked());
 
@@ -96,25 +96,25 @@ TEST_F(CtlWndTest, ButtonsDoNothingWithoutASong) {
     ctl.prevClick();
     EXPECT_EQ(service.opens[0], 0);
     EXPECT_FALSE(timer.running());
-    EXPECT_EQ(ctl.CTLBase()->CMD_Play->playPicture(), 0);
+    EXPECT_EQ(ctl.CTLBase()->CMD_Play->playPicture(), PlayPicture::Stopped);
 }
 
 TEST_F(CtlWndTest, PauseStopAndPlayDriveTheTransport) {
     program().Start(WriteFile("tiny.mid", TinySong()));
     CtlWnd& ctl = program().ctlWnd();
     Player& player = program().player();
-    EXPECT_EQ(ctl.CTLBase()->CMD_Play->playPicture(), 1);
+    EXPECT_EQ(ctl.CTLBase()->CMD_Play->playPicture(), PlayPicture::Playing);
 
     timer.advance(300);
     const uint32_t at = player.SongTimeMs();
     ctl.pauseUp();
     EXPECT_EQ(Load(player.state().stopped), -1);
-    EXPECT_EQ(ctl.CTLBase()->CMD_Play->playPicture(), 0);
+    EXPECT_EQ(ctl.CTLBase()->CMD_Play->playPicture(), PlayPicture::Stopped);
     EXPECT_EQ(player.SongTimeMs(), at);
 
     clock.advanceMs(5000);  // time passes while paused
     ctl.playUp();
-    EXPECT_EQ(ctl.CTLBase()->CMD_Play->playPicture(), 1);
+    EXPECT_EQ(ctl.CTLBase()->CMD_Play->playPicture(), PlayPicture::Playing);
     EXPECT_EQ(player.SongTimeMs(), at);
 
     timer.advance(100);
@@ -123,7 +123,7 @@ TEST_F(CtlWndTest, PauseStopAndPlayDriveTheTransport) {
     EXPECT_EQ(Load(player.state().pausedAt), 0);
     for (int d : ctl.CTLBase()->timeDigitsShown()) EXPECT_EQ(d, 0);
     for (int d : ctl.CTLBase()->posDigitsShown()) EXPECT_EQ(d, 0);
-    EXPECT_EQ(ctl.CTLBase()->CMD_Play->playPicture(), 0);
+    EXPECT_EQ(ctl.CTLBase()->CMD_Play->playPicture(), PlayPicture::Stopped);
 }
 
 TEST_F(CtlWndTest, WindingStepsEveryThreeHundredMillisecondsAndLocatesOnRelease) {

@@ -135,7 +135,7 @@ TEST_F(SettingsTest, FirstRunGivesEveryDefaultAndSavesThem) {
     EXPECT_TRUE(p.ctlWnd().SendEvent->sendSysEx()->isChecked());
     EXPECT_EQ(p.ctlWnd().checkedPort(), -1);
     EXPECT_EQ(p.player().MidiOutPortSetting(), -1);
-    EXPECT_EQ(e.repeatMode, 0);
+    EXPECT_EQ(e.repeatMode, RepeatMode::AllSongs);
     EXPECT_TRUE(p.ctlWnd().Repeat[0]->isChecked());
     EXPECT_EQ(p.ctlWnd().openMode(), 0);
     EXPECT_TRUE(p.ctlWnd().ListMode[0]->isChecked());
@@ -237,7 +237,7 @@ TEST_F(SettingsTest, EveryEntrySurvivesARestart) {
 
     Program& q = restart();
     const EngineSettings r = q.player().settings();
-    EXPECT_EQ(r.repeatMode, 2);
+    EXPECT_EQ(r.repeatMode, RepeatMode::Random);
     EXPECT_TRUE(q.ctlWnd().Repeat[2]->isChecked());
     EXPECT_EQ(r.sendBankSelectSetting, 0);
     EXPECT_EQ(r.sendSysEXSetting, 0);
@@ -275,7 +275,7 @@ TEST_F(SettingsTest, GoingResidentSavesAndComingBackLoadsArrangementsAndSettings
     p.HandOver({});
     EXPECT_FALSE(p.residentHidden());
     EXPECT_EQ(p.player().settings().mTimerMs, 8);
-    EXPECT_EQ(p.player().settings().repeatMode, 1);
+    EXPECT_EQ(p.player().settings().repeatMode, RepeatMode::SingleSong);
     ASSERT_EQ(p.ctlWnd().Arrangements->count(), 1);
     EXPECT_EQ(p.ctlWnd().Arrangements->caption(1), "Added while hidden");
     EXPECT_EQ(p.effectPage().trackNum()->count(), 16);

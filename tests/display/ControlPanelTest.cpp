@@ -198,7 +198,7 @@ TEST_F(ControlPanelTest, ButtonsCarryTheirToolTipsAndTheKnobItsPlace) {
         {ctl->CMD_REW, "巻き戻し"}, {ctl->CMD_FF, "早送り"},      {ctl->CMD_Prev, "前曲再生"},
         {ctl->CMD_Next, "次曲再生"}, {ctl->CMD_Start, "最初から再生"}};
     for (auto [button, tip] : tips) EXPECT_EQ(button->toolTip(), QString::fromUtf8(tip));
-    ctl->CMD_Play->setPlayPicture(1);
+    ctl->CMD_Play->setPlayPicture(PlayPicture::Playing);
     EXPECT_EQ(ctl->CMD_Play->grab().toImage().pixel(14, 11), ctl->CMD_Play->grab().toImage().pixel(14, 11));
     ctl->Picture3->setLeftTwips(8920);
     EXPECT_EQ(ctl->Picture3->x(), 595);

@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     ctl->FileNameCap->setText(QStringLiteral("dawn_melody.mid"));
     ctl->PaintTotals({245, 98 * 4 * 480, 480, 4});
     ctl->Picture3->setLeftTwips(2100 + 83 * 6820 / 245);
-    ctl->CMD_Play->setPlayPicture(1);
+    ctl->CMD_Play->setPlayPicture(PlayPicture::Playing);
     main.setCpuUsageSource([] { return 37; });
 
     main.setYield({});

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,7 +74,7 @@ public:
     void setTitleCaption(std::string_view t) override { title = t; }
     void setFileNameCaption(std::string_view t) override { fileName = t; }
     void setFormatCaption(std::string_view t) override { format = t; }
-    void setPlayPicture(int p) override { playPicture = p; }
+    void setPlayPicture(PlayPicture p) override { playPicture = p; }
     void paintTotals(uint32_t sec, uint32_t ms) override { totals = {sec, ms}; }
     void paintModuleMarks() override { ++markPaints; }
     void clearModuleMarks() override { ++markClears; }
@@ -81,7 +82,7 @@ public:
     void paintWindDigits(uint32_t ms) override { windDigits = ms; }
     void requestFullExit() override { fullExit = true; }
     std::string title, fileName, format;
-    int playPicture = -1;
+    std::optional<PlayPicture> playPicture;  // none: never set
     std::pair<uint32_t, uint32_t> totals{};
     int markPaints = 0, markClears = 0;
     int32_t knob = 0;

@@ -13,7 +13,7 @@ TEST_F(EngineTest, PlayEntryFillsTheCaptionsAndStartsTheTimer) {
     Store(player().panel().soundModuleMarks[kMarkGS], int16_t{-1});
     ASSERT_EQ(player().PlayEntry(e), -1);
     EXPECT_TRUE(timer.running());
-    EXPECT_EQ(view.playPicture, 1);
+    EXPECT_EQ(view.playPicture, PlayPicture::Playing);
     EXPECT_EQ(view.fileName, "Tune.MID");
     EXPECT_EQ(view.format, "SMF Format 1");
     EXPECT_EQ(view.totals, (std::pair<uint32_t, uint32_t>{62, 61500}));

@@ -30,7 +30,7 @@ TEST(RealTimer, PlaysWhileTheUiThreadWorks) {
     ViewRecorder view;
     MemoryLoader loader;
     PlayerDeps deps{service, clock, timer, messages, view, loader};
-    Player player(std::move(deps), EngineSettings{1, 0, -1, -1, -1});
+    Player player(std::move(deps), EngineSettings{1, RepeatMode::AllSongs, -1, -1, -1});
 
     SongBuilder b;
     for (uint32_t ms = 0; ms < 150; ms += 1) {

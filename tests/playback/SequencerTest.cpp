@@ -49,7 +49,7 @@ TEST_F(EngineTest, EventIsSentAtTheFirstTickAtOrAfterItsTime) {
 }
 
 TEST_F(EngineTest, SongEndsOnTheFirstTickAfterItsLength) {
-    settings.repeatMode = 0;
+    settings.repeatMode = RepeatMode::AllSongs;
     SongBuilder b;
     b.at(10000, 0x90, 60, 100);
     const PlayListEntry a = addSong("a.mid", b), c = addSong("b.mid", b);
@@ -68,7 +68,7 @@ TEST_F(EngineTest, SongEndsOnTheFirstTickAfterItsLength) {
 TEST_F(EngineTest, EventsUpToALengthOffTheTimerGridAreSentBeforeTheEnd) {
     // Ticks at 1000 and 1005 ms: the cymbal at 1002 ms, the last event, is
     // due on the very tick that finds the song over.
-    settings.repeatMode = 0;
+    settings.repeatMode = RepeatMode::AllSongs;
     SongBuilder b;
     b.at(0, 0x99, 36, 100).at(1002, 0x99, 49, 110);
     const PlayListEntry a = addSong("a.mid", b), c = addSong("b.mid", b);
@@ -87,7 +87,7 @@ TEST_F(EngineTest, EventsUpToALengthOffTheTimerGridAreSentBeforeTheEnd) {
 TEST_F(EngineTest, SongEndingNearTheClockWrapEndsAfterASeek) {
     // 49.7 days of song, ending 2 ms short of the 32-bit millisecond
     // counter's wrap: the tick after the one at the end reads past the wrap.
-    settings.repeatMode = 0;
+    settings.repeatMode = RepeatMode::AllSongs;
     const uint32_t length = 0xFFFFFFFEu;
     SongBuilder b;
     b.at(0, 0x90, 60, 100).at(length, 0x90, 62, 100);
@@ -119,7 +119,7 @@ TEST_F(EngineTest, RepeatAllWrapsToTheFirstEntry) {
 }
 
 TEST_F(EngineTest, RandomEndChoosesEveryEntryEquallyOften) {
-    settings.repeatMode = 2;
+    settings.repeatMode = RepeatMode::Random;
     SongBuilder b;
     b.at(10, 0x90, 60, 100).at(20, 0x80, 60, 0);
     std::vector<PlayListEntry> list;
@@ -142,12 +142,12 @@ TEST_F(EngineTest, RandomEndChoosesEveryEntryEquallyOften) {
 }
 
 TEST_F(EngineTest, OneEntryListRestartsInPlaceInEveryMode) {
-    for (int mode : {0, 1, 2}) {
-        SCOPED_TRACE(mode);
+    for (RepeatMode mode : {RepeatMode::AllSongs, RepeatMode::SingleSong, RepeatMode::Random}) {
+        SCOPED_TRACE(StoredRepeatMode(mode));
         player().SetRepeatMode(mode);
         SongBuilder b;
         b.at(0, 0x90, 60, 100).at(30, 0x80, 60, 0);
-        play(b, "one" + std::to_string(mode) + ".mid");
+        play(b, "one" + std::to_string(StoredRepeatMode(mode)) + ".mid");
         const int loads = loader.loads;
         player().panel().infoText.set("display text");
         run(100);
@@ -162,7 +162,7 @@ TEST_F(EngineTest, OneEntryListRestartsInPlaceInEveryMode) {
 }
 
 TEST_F(EngineTest, SingleRepeatRestartsWithinALongerList) {
-    settings.repeatMode = 1;
+    settings.repeatMode = RepeatMode::SingleSong;
     SongBuilder b;
     b.at(0, 0x90, 60, 100).at(30, 0x80, 60, 0);
     const PlayListEntry e1 = addSong("1.mid", b), e2 = addSong("2.mid", b);
@@ -181,7 +181,7 @@ TEST_F(EngineTest, SongTickFollowsTheEasyDeltaTimeSetting) {
     run(5);
     run(150);
     EXPECT_EQ(Load(player().panel().songTick), 96) << "the tick of the last event sent";
-    player().ApplySettings(EngineSettings{5, 0, 0, -1, -1});
+    player().ApplySettings(EngineSettings{5, RepeatMode::AllSongs, 0, -1, -1});
     run(100);
     // 250 ms of song time at 500 000 us per quarter and 480 per quarter.
     EXPECT_EQ(Load(player().panel().songTick), 240);

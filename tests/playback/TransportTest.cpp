@@ -65,11 +65,11 @@ TEST_F(EngineTest, PauseAndPlayContinueAtThePausedPosition) {
     run(12300);
     player().PauseSong();
     EXPECT_EQ(player().SongTimeMs(), 12300u);
-    EXPECT_EQ(view.playPicture, 0);
+    EXPECT_EQ(view.playPicture, PlayPicture::Stopped);
     clock.advanceMs(5000);
     log().clear();
     player().PlaySong();
-    EXPECT_EQ(view.playPicture, 1);
+    EXPECT_EQ(view.playPicture, PlayPicture::Playing);
     run(195);
     EXPECT_TRUE(log().messages().empty());
     run(5);
@@ -101,7 +101,7 @@ TEST_F(EngineTest, TransportDoesNothingWithoutASong) {
     p.WindRelease();
     EXPECT_FALSE(timer.running());
     EXPECT_EQ(service.opens, 0);
-    EXPECT_EQ(view.playPicture, -1);
+    EXPECT_EQ(view.playPicture, std::nullopt);
 }
 
 TEST(SliderMath, KnobAndPosition) {
@@ -287,7 +287,7 @@ TEST_F(EngineTest, ApplyTimerPeriodKeepsThePosition) {
     play(b);
     run(5);
     run(500);
-    player().ApplySettings(EngineSettings{1, 0, -1, -1, -1});
+    player().ApplySettings(EngineSettings{1, RepeatMode::AllSongs, -1, -1, -1});
     player().ApplyTimerPeriod();
     EXPECT_EQ(timer.periodMs(), 1u);
     log().clear();
