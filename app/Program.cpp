@@ -138,7 +138,7 @@ Program::Program(ProgramDeps deps) : deps_(deps) {
     player_ = std::make_unique<Player>(std::move(pd));
     wrdBinding_->setPlayer(player_.get());
     wrdWnd_ = std::make_unique<WrdWnd>(*wrdBinding_);
-    wrdWnd_->setDisplayHalt([this] { return shutDown_; });
+    wrdWnd_->setDisplayHalt([this] { return ended_; });
     playList_ = std::make_unique<PlayList>(*player_);
     openSources_ = std::make_unique<OpenSources>(*messages);
     openSources_->converterPresent = [this] { return recomposer_->ConverterPresent(); };
@@ -194,7 +194,7 @@ Program::Program(ProgramDeps deps) : deps_(deps) {
 }
 
 Program::~Program() {
-    Shutdown();
+    EndProgram();
     // The pop-up and the windows go before the engine they point at.
     documents_->setView(nullptr);
     playList_->setView(nullptr);
@@ -232,7 +232,7 @@ void Program::wire() {
     connect(effectPage_, &EffectPage::infoChannelChosen, &w, &MainWnd::setEffectInfoChannel);
 
     ctlWnd_->setCloseQuery([this] { return CtlUnloadQuery(); });
-    ctlWnd_->setExitHandler([this] { Shutdown(); });
+    ctlWnd_->setExitHandler([this] { EndProgram(); });
     ctlWnd_->setFullExitHandler([this] { RequestFullExit(); });
 
     connect(ctlWnd_->Settings, &QAction::triggered, this, [this] { showSettings(); });
@@ -524,7 +524,7 @@ void Program::Start(const std::string& songPath) {
     if (dockAtStart_) {
         dockMainWindow();
         QTimer::singleShot(300, mainWnd_.get(), [this] {
-            if (!shutDown_) dockMainWindow();
+            if (!ended_) dockMainWindow();
         });
     }
     if (deps_.runDisplayTimers) {
@@ -564,7 +564,7 @@ void Program::OpenCommandPaths(const QStringList& paths) {
 bool Program::residentHidden() const { return Load(player_->state().residentHidden) == -1; }
 
 bool Program::CtlUnloadQuery() {
-    if (shutDown_) return false;
+    if (ended_) return false;
     // The program runs on its own (RunsStandalone), so a plain exit leaves it resident.
     if (fullExit_ || sessionEnding_) return false;
     goResident();
@@ -572,7 +572,7 @@ bool Program::CtlUnloadQuery() {
 }
 
 void Program::RequestFullExit() {
-    if (shutDown_) return;
+    if (ended_) return;
     fullExit_ = true;
     ctlWnd_->close();
 }
@@ -610,7 +610,7 @@ void Program::showWindows() {
 }
 
 void Program::HandOver(const QStringList& paths) {
-    if (shutDown_) return;
+    if (ended_) return;
     const bool wasResident = residentHidden();
     if (wasResident) {
         // The files and the store may have changed while the program was hidden.
@@ -662,9 +662,9 @@ void Program::showTray(bool show) {
     tray_->setVisible(show);
 }
 
-void Program::Shutdown() {
-    if (shutDown_) return;
-    shutDown_ = true;
+void Program::EndProgram() {
+    if (ended_) return;
+    ended_ = true;
     if (tray_) tray_->hide();
     // The display first, so nothing draws from tables the reset is changing;
     // then the sequencer stops and the port is silenced and closed.

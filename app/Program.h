@@ -120,15 +120,15 @@ public:
     void OpenCommandPaths(const QStringList& paths);
     // The complete exit: display timers off, sound off, port closed, windows
     // hidden. Runs once, when the control window closes for good.
-    void Shutdown();
-    bool shutDown() const { return shutDown_; }
+    void EndProgram();
+    bool ended() const { return ended_; }
 
     // ---- exit and resident mode ----
     // The unload query of the control window (close box, "終了", F4): true
     // keeps the window. Normally the program goes resident: sound off,
     // windows hidden, port closed, settings saved, the list dropped. A
     // complete exit asked for (FullExit) or the end of the desktop session
-    // lets the window close, and Shutdown ends the program.
+    // lets the window close, and EndProgram ends the program.
     bool CtlUnloadQuery();
     // "完全終了（デバッグモード）", `velmora --quit`, SIGTERM, the session's
     // quit request and a timer failure: FullExit, then the control window closes.
@@ -228,7 +228,7 @@ private:
     WindowCoupling* coupling_ = nullptr;
     std::unique_ptr<PartLabelSync> labelSync_;
     QTimer* labelTimer_ = nullptr;
-    bool shutDown_ = false;
+    bool ended_ = false;
     bool fullExit_ = false;      // FullExit
     bool sessionEnding_ = false;
     QSystemTrayIcon* tray_ = nullptr;

@@ -176,12 +176,12 @@ TEST_F(CtlWndTest, MinimisingTheControlWindowHidesTheMainWindowUntilRestored) {
 TEST_F(CtlWndTest, ExitEntryLeavesTheProgramResidentAndTheHiddenEntryEndsIt) {
     program().Start(WriteFile("tiny.mid", TinySong()));
     program().ctlWnd().ExitProgram->trigger();
-    EXPECT_FALSE(program().shutDown());
+    EXPECT_FALSE(program().ended());
     EXPECT_TRUE(program().residentHidden());
     EXPECT_FALSE(program().player().PortOpen());
 
     program().ctlWnd().ExitProgramFt->trigger();
-    EXPECT_TRUE(program().shutDown());
+    EXPECT_TRUE(program().ended());
     EXPECT_TRUE(program().fullExit());
 }
 

@@ -156,7 +156,7 @@ TEST_F(MprisTest, OpenUriPlaysTheFileAndQuitEndsTheProgram) {
 
     call(QStringLiteral("org.mpris.MediaPlayer2"), QStringLiteral("Quit"));
     QCoreApplication::processEvents();
-    EXPECT_TRUE(program().shutDown());
+    EXPECT_TRUE(program().ended());
 }
 
 TEST(MprisWithoutBus, StartsNothing) {

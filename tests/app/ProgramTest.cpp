@@ -178,7 +178,7 @@ TEST_F(ProgramTest, ClosingTheControlWindowGoesResidentSilencedWithThePortClosed
     QObject::connect(&program(), &Program::finished, [&] { finished = true; });
 
     program().ctlWnd().close();
-    EXPECT_FALSE(program().shutDown());
+    EXPECT_FALSE(program().ended());
     EXPECT_FALSE(finished);
     EXPECT_TRUE(program().residentHidden());
     EXPECT_FALSE(program().ctlWnd().isVisible());

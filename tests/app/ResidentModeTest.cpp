@@ -26,7 +26,7 @@ protected:
 
 TEST_F(ResidentModeTest, ExitLeavesTheProgramRunningHiddenWithTheKnobBackAtItsStart) {
     goResident(WriteFile("tiny.mid", TinySong()));
-    EXPECT_FALSE(program().shutDown());
+    EXPECT_FALSE(program().ended());
     EXPECT_FALSE(program().mainWnd().isVisible());
     EXPECT_FALSE(program().player().PortOpen());
     EXPECT_EQ(program().ctlWnd().CTLBase()->Picture3->leftTwips(), 2100);
@@ -102,7 +102,7 @@ TEST_F(ResidentModeTest, CompleteExitsEndTheProgramRunningOrResident) {
             if (resident) p.ctlWnd().close();
             EXPECT_EQ(p.residentHidden(), resident);
             way(p);
-            EXPECT_TRUE(p.shutDown()) << resident;
+            EXPECT_TRUE(p.ended()) << resident;
             EXPECT_TRUE(ended) << resident;
             EXPECT_FALSE(p.player().PortOpen());
             EXPECT_FALSE(p.ctlWnd().isVisible());
@@ -130,7 +130,7 @@ TEST_F(ResidentModeTest, TimerFailureOfThePlayRequestExitsCompletely) {
     QCoreApplication::processEvents();
     EXPECT_FALSE(messages.shown.empty());
     EXPECT_TRUE(p.fullExit());
-    EXPECT_TRUE(p.shutDown());
+    EXPECT_TRUE(p.ended());
     EXPECT_TRUE(ended);
     EXPECT_FALSE(p.residentHidden());
 }

@@ -150,7 +150,7 @@ TEST_F(WrdWndTest, ResidentModeClosesTheEngineAndTheReturnAttachesIt) {
 
 TEST_F(WrdWndTest, TheExitClosesTheEngine) {
     playWithScript();
-    program().Shutdown();
+    program().EndProgram();
     EXPECT_FALSE(wnd().isVisible());
     EXPECT_FALSE(program().wrdBinding().hasHandle());
     EXPECT_FALSE(wnd().WRDProc->isActive());
