@@ -140,6 +140,7 @@ Program::Program(ProgramDeps deps) : deps_(deps) {
     wrdWnd_ = std::make_unique<WrdWnd>(*wrdBinding_);
     wrdWnd_->setDisplayHalt([this] { return ended_; });
     playList_ = std::make_unique<PlayList>(*player_);
+    playList_->setStartHold([messages] { return messages->boxOpen(); });
     openSources_ = std::make_unique<OpenSources>(*messages);
     openSources_->converterPresent = [this] { return recomposer_->ConverterPresent(); };
     openSources_->listArchive = [this](const std::string& path) { return archives_->ListArchiveSongs(path); };

@@ -5,16 +5,16 @@
 
 namespace velmora {
 
-void QtMessageSink::showError(const std::string& text) {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Velmora"), QString::fromStdString(text),
+void QtMessageSink::show(int icon, const std::string& text) {
+    QMessageBox box(static_cast<QMessageBox::Icon>(icon), QStringLiteral("Velmora"), QString::fromStdString(text),
                     QMessageBox::Ok, owner_);
+    ++open_;
     box.exec();
+    --open_;
 }
 
-void QtMessageSink::showInfo(const std::string& text) {
-    QMessageBox box(QMessageBox::Information, QStringLiteral("Velmora"), QString::fromStdString(text),
-                    QMessageBox::Ok, owner_);
-    box.exec();
-}
+void QtMessageSink::showError(const std::string& text) { show(QMessageBox::Critical, text); }
+
+void QtMessageSink::showInfo(const std::string& text) { show(QMessageBox::Information, text); }
 
 }  // namespace velmora

@@ -15,9 +15,13 @@ public:
     void setOwner(QWidget* owner) { owner_ = owner; }
     void showError(const std::string& text) override;
     void showInfo(const std::string& text) override;
+    bool boxOpen() const override { return open_ > 0; }
 
 private:
+    void show(int icon, const std::string& text);
+
     QWidget* owner_;
+    int open_ = 0;  // boxes waiting, one inside another while events run
 };
 
 }  // namespace velmora

@@ -17,8 +17,10 @@ public:
         shown.push_back(text);
         infos.push_back(text);
     }
+    bool boxOpen() const override { return open; }
     std::vector<std::string> shown;
     std::vector<std::string> infos;
+    bool open = false;  // a test's stand-in for a box waiting for the user
 };
 
 }  // namespace velmora

@@ -149,6 +149,13 @@ void ControlPanel::RefreshPanel() {
 void ControlPanel::ResetPanelDigits() {
     for (int x : kElapsedDigitX) PaintDigit(TimePic, x, 0);
     for (int x : kCurrentPosDigitX) PaintDigit(PosPic, x, 0);
+    // The zeros stand for the position the stopped song holds now, whatever
+    // the refresh showed last: a tick after the last refresh (a seek just
+    // before the stop) must not bring its time back onto the stopped panel.
+    // The next start moves the position and repaints it.
+    elapsedShown_ = Load(panel_.elapsedSec);
+    quarterShown_ = QuarterOf(Load(panel_.songTick), timeBase_);
+    panelPainted_ = true;
 }
 
 void ControlPanel::PaintTotals(const SongTotals& totals) {

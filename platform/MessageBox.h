@@ -13,6 +13,8 @@ public:
     virtual void showError(const std::string& text) = 0;  // UI thread only; text is UTF-8
     // The same with the information icon.
     virtual void showInfo(const std::string& text) { showError(text); }
+    // True while one of these boxes waits for the user (UI thread).
+    virtual bool boxOpen() const { return false; }
 };
 
 }  // namespace velmora

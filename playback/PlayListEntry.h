@@ -35,6 +35,10 @@ class EntryStarter {
 public:
     virtual ~EntryStarter() = default;
     virtual void PlayCurrentEntry() = 0;
+    // False while a start must wait (a message box is open, or a play
+    // request of the list is still running): the request is kept and served
+    // once this turns true.
+    virtual bool readyToStart() const { return true; }
 };
 
 }  // namespace velmora

@@ -49,7 +49,16 @@ bool Player::ServiceOpenSmfProc() {
     const bool marks = panel_.markRequest.exchange(0, std::memory_order_acq_rel) != 0;
     const bool next = panel_.startNextRequest.exchange(0, std::memory_order_acq_rel) != 0;
     if (marks) deps_.view.paintModuleMarks();
-    if (next && entryStarter_ != nullptr) entryStarter_->PlayCurrentEntry();
+    if (next && entryStarter_ != nullptr) {
+        // A song that ended under a message box is followed once the box has
+        // closed: the request stays, and the drawing timer brings it back.
+        // The sequencer timer is stopped at that point, so nothing else
+        // writes the request meanwhile.
+        if (entryStarter_->readyToStart())
+            entryStarter_->PlayCurrentEntry();
+        else
+            Store(panel_.startNextRequest, 1);
+    }
     return marks || next;
 }
 

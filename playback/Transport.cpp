@@ -5,6 +5,7 @@
 
 #include "playback/Player.h"
 #include "playback/SliderMath.h"
+#include "song/Rounding.h"
 
 namespace velmora {
 
@@ -89,6 +90,10 @@ void Player::LocateTo(uint32_t ms) {
     if (deps_.wrd && Load(state_.portChanging) != -1) deps_.wrd->seek(ms);
     ResendPrograms();
     state_.startTick.store(deps_.clock.nowMs() - ms, std::memory_order_relaxed);
+    // The time and the bar counter follow the knob at once, also while the
+    // song stays paused and no tick comes to write them.
+    Store(panel_.elapsedSec, static_cast<int32_t>(AddRoundedQuotient(0, ms, 1000)));
+    Store(panel_.songTick, static_cast<int32_t>(song_->tempo.MsToTick(ms)));
     if (Load(state_.stopped) == -1)
         Store(state_.pausedAt, static_cast<int32_t>(ms));
     else

@@ -66,21 +66,41 @@ bool PlayList::RebuildFileList(int32_t count, bool append) {
     return true;
 }
 
+bool PlayList::readyToStart() const { return !busy_ && !(startHold_ && startHold_()); }
+
 void PlayList::PlayCurrentEntry() {
     if (busy_) return;
     if (view_) view_->tickFileList(0);
-    const int32_t index = PlayIndex();
-    if (index < 1 || index > PlayCount()) return;
-    if (play(index) && view_) view_->tickFileList(index);
+    const int32_t count = PlayCount();
+    int32_t index = PlayIndex();
+    if (index < 1 || index > count) return;
+    for (int32_t tried = 1;; ++tried) {
+        if (play(index)) {
+            if (view_) view_->tickFileList(index);
+            return;
+        }
+        // Nothing more once the program has stopped (an exit, going
+        // resident) or the list changed meanwhile, and nothing can play
+        // without a port: every further entry would only say so again.
+        if (tried >= count || player_.ShutDown() || !player_.PortOpen() || PlayCount() != count ||
+            PlayIndex() != index)
+            return;
+        index = index >= count ? 1 : index + 1;
+        player_.playPosition().playIndex.store(index, std::memory_order_relaxed);
+    }
 }
 
+// The index is stored once the request has returned: a song that ends while
+// the next one loads moves the index too, and the entry asked for must win.
+// It keeps its new value whether or not the song started.
 void PlayList::PlayNextEntry() {
     const int32_t count = PlayCount();
     if (busy_ || count <= 1) return;
     const int32_t index = PlayIndex();
     const int32_t next = index >= count || index < 1 ? 1 : index + 1;
+    const bool started = play(next);
     player_.playPosition().playIndex.store(next, std::memory_order_relaxed);
-    if (play(next) && view_) view_->tickFileList(next);
+    if (started && view_) view_->tickFileList(next);
 }
 
 void PlayList::PlayPrevEntry() {
@@ -88,8 +108,9 @@ void PlayList::PlayPrevEntry() {
     if (busy_ || count <= 1) return;
     const int32_t index = PlayIndex();
     const int32_t prev = index <= 1 || index > count ? count : index - 1;
+    const bool started = play(prev);
     player_.playPosition().playIndex.store(prev, std::memory_order_relaxed);
-    if (play(prev) && view_) view_->tickFileList(prev);
+    if (started && view_) view_->tickFileList(prev);
 }
 
 void PlayList::FileListClick(int index) {

@@ -63,7 +63,11 @@ public:
     // a new list's first song started.
     bool RebuildFileList(int32_t count, bool append);
 
+    // The start the end of a song asked for. An entry that does not start
+    // is passed over for the next one, at most once round the list, so one
+    // damaged file does not end the list and a list of them does not loop.
     void PlayCurrentEntry() override;
+    bool readyToStart() const override;
     void PlayNextEntry();
     void PlayPrevEntry();
     void FileListClick(int index);  // 0-based menu item
@@ -78,6 +82,9 @@ public:
     // each time a request has ended.
     bool busy() const { return busy_; }
     void setIdleHandler(std::function<void()> onIdle) { onIdle_ = std::move(onIdle); }
+    // True while a message box is open: the start the end of a song asks
+    // for waits until it has closed.
+    void setStartHold(std::function<bool()> hold) { startHold_ = std::move(hold); }
 
 private:
     bool play(int32_t k);
@@ -88,6 +95,7 @@ private:
     int32_t openMode_ = 0;
     bool busy_ = false;
     std::function<void()> onIdle_;
+    std::function<bool()> startHold_;
 };
 
 }  // namespace velmora

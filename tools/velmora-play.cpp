@@ -543,10 +543,13 @@ int PlayLive(const Options& o, RecordFile& record) {
         if (once) {
             if (Load(player.state().stopped) == -1 && !timer.running()) playing = startNext();
         } else {
+            // An entry that cannot start is passed over by the list itself;
+            // nothing plays afterwards only when a whole round failed.
             player.ServiceOpenSmfProc();
-            // The next entry could not start (its message is shown): the list
-            // goes on with the one after it, as long as any entry plays.
-            if (!timer.running() && !player.OpenSmfProcPending()) playing = count > 1 && o.repeat != RepeatMode::SingleSong && stepPastFailures();
+            if (!timer.running() && !player.OpenSmfProcPending()) {
+                status = 1;
+                playing = false;
+            }
         }
     }
     // Whatever ended the playing, nothing may be left sounding.

@@ -11,6 +11,7 @@
 #include "display/InstrumentLabel.h"
 #include "display/KeyboardPage.h"
 #include "display/MainWnd.h"
+#include "display/TransportButton.h"
 #include "playback/Player.h"
 #include "playlist/PlayList.h"
 
@@ -235,6 +236,32 @@ TEST_F(ProgramTest, MarksLightAfterGsThenXgAndGoGreyWithTheNextSong) {
 
     program().PlayPath(WriteFile("next.mid", TinySong()));
     EXPECT_EQ(marks->image(), marks->ownImage());
+}
+
+// The case in the program: a damaged song in the list under the
+// default repeat, and a song ending while a message box waits.
+TEST_F(ProgramTest, TheListGoesOnPastADamagedSongAndWaitsForAnOpenBox) {
+    const std::string a = WriteFile("a.mid", TinySong()), bad = WriteFile("bad.mid", {'n', 'o', 't', ' ', 'M', 'I', 'D', 'I'}),
+                      c = WriteFile("c.mid", TinySong());
+    program().Start(std::vector<std::string>{a, bad, c});
+    ASSERT_EQ(program().playList().PlayIndex(), 1);
+    MainWnd& main = program().mainWnd();
+    messages.open = true;  // a box waits for the user as the song ends
+    timer.advance(2000);
+    main.DrawIntervalTick();
+    main.OpenSMFProcTick();
+    EXPECT_EQ(program().playList().PlayIndex(), 2);
+    EXPECT_TRUE(messages.shown.empty()) << "nothing is started under the box";
+    messages.open = false;
+    main.DrawIntervalTick();
+    ASSERT_TRUE(main.OpenSMFProc->isActive());
+    main.OpenSMFProcTick();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_NE(messages.shown[0].find("SMFファイルではありません"), std::string::npos) << messages.shown[0];
+    EXPECT_EQ(program().playList().PlayIndex(), 3);
+    EXPECT_EQ(program().player().state().currentFile, "c.mid");
+    EXPECT_TRUE(timer.running());
+    EXPECT_EQ(program().ctlWnd().CTLBase()->CMD_Play->playPicture(), PlayPicture::Playing);
 }
 
 }  // namespace

@@ -82,6 +82,26 @@ TEST_F(ControlPanelTest, AStopShowsZerosAndTheNextStartShowsTheFirstBeatAtOnce) 
     EXPECT_EQ(ReadDigits(ctl->PosPic, {80, 90, 100, 110, 125, 135}), (std::vector<int>{0, 0, 5, 0, 0, 1}));
 }
 
+TEST_F(ControlPanelTest, AStopRightAfterASeekKeepsShowingTheStop) {
+    ctl->PaintTotals({125, 50 * 4 * 480, 480, 4});
+    Store(panel->elapsedSec, 3);
+    Store(panel->songTick, 2 * 480);
+    ctl->RefreshPanel();
+    // A seek to 0:52 whose ticks come before the next refresh, then Stop.
+    Store(panel->elapsedSec, 52);
+    Store(panel->songTick, 104 * 480);
+    ctl->ResetPanelDigits();
+    ctl->RefreshPanel();
+    EXPECT_EQ(Elapsed(*ctl), (std::vector<int>{0, 0, 0, 0}));
+    EXPECT_EQ(Position(*ctl), (std::vector<int>{0, 0, 0, 0, 0, 0}));
+    // Playing again from the top shows the first beat at once.
+    Store(panel->elapsedSec, 0);
+    Store(panel->songTick, 0);
+    ctl->RefreshPanel();
+    EXPECT_EQ(Elapsed(*ctl), (std::vector<int>{0, 0, 0, 0}));
+    EXPECT_EQ(Position(*ctl), (std::vector<int>{0, 0, 0, 0, 0, 1}));
+}
+
 TEST_F(ControlPanelTest, ARefreshThatFindsNothingChangedDrawsNothing) {
     Store(panel->elapsedSec, 61);
     ctl->RefreshPanel();

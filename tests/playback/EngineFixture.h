@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -65,8 +66,13 @@ public:
 
 class MessageRecorder final : public MessageSink {
 public:
-    void showError(const std::string& text) override { shown.push_back(text); }
+    void showError(const std::string& text) override {
+        shown.push_back(text);
+        // What happens while the box waits for the user.
+        if (whileShown) whileShown();
+    }
     std::vector<std::string> shown;
+    std::function<void()> whileShown;
 };
 
 class ViewRecorder final : public PlayerView {
@@ -164,8 +170,12 @@ public:
     std::unique_ptr<Song> LoadSong(const std::string& path, const std::string&, std::string& formatText,
                                    SongView&) override {
         ++loads;
+        if (duringLoad) duringLoad(path);
         auto it = songs.find(path);
-        if (it == songs.end()) return nullptr;
+        if (it == songs.end()) {
+            if (messages) messages->showError("SMFファイルではありません");
+            return nullptr;
+        }
         formatText += "1";
         return std::make_unique<Song>(*it->second);
     }
@@ -175,6 +185,10 @@ public:
     }
     std::map<std::string, std::unique_ptr<Song>> songs;
     int loads = 0;
+    // Runs while a file is read (the sequencer goes on meanwhile).
+    std::function<void(const std::string&)> duringLoad;
+    // Where an unknown file is refused as the SMF reader does; none: silently.
+    MessageSink* messages = nullptr;
 };
 
 class EngineTest : public ::testing::Test {

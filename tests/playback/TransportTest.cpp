@@ -50,6 +50,9 @@ TEST_F(EngineTest, LocateWhilePausedStaysPaused) {
     player().LocateTo(30000);
     EXPECT_FALSE(timer.running());
     EXPECT_EQ(player().SongTimeMs(), 30000u);
+    // No tick comes while paused: the panel's time and bar counter move with the locate.
+    EXPECT_EQ(Load(player().panel().elapsedSec), 30);
+    EXPECT_EQ(Load(player().panel().songTick), 28800);
     log().clear();
     clock.advanceMs(7000);
     player().PlaySong();

@@ -129,6 +129,88 @@ TEST_F(NavigationTest, TheEndOfASongStartsTheNextThroughOpenSmfProc) {
     EXPECT_EQ(menu.ticked, 2);
 }
 
+TEST_F(NavigationTest, AnEntryThatCannotStartAtTheEndOfASongIsPassedOver) {
+    loader.messages = &messages;
+    const PlayListEntry a = song("a.mid"), c = song("c.mid");
+    open({pathOf(a), badSong("b.mid"), pathOf(c)});
+    run(10100);
+    ASSERT_TRUE(player().ServiceOpenSmfProc());
+    EXPECT_EQ(messages.shown.size(), 1u) << "b is named once";
+    EXPECT_EQ(view.fileName, "c.mid");
+    EXPECT_EQ(list().PlayIndex(), 3);
+    EXPECT_EQ(menu.ticked, 3);
+    EXPECT_TRUE(timer.running());
+}
+
+TEST_F(NavigationTest, AListWhereNothingStartsStopsAfterOneRound) {
+    loader.messages = &messages;
+    const PlayListEntry a = song("a.mid");
+    open({pathOf(a), badSong("b.mid"), badSong("c.mid")});
+    loader.songs.erase(pathOf(a));  // a cannot be read any more either
+    run(10100);
+    player().ServiceOpenSmfProc();
+    EXPECT_EQ(messages.shown.size(), 3u) << "b, c and a, each once";
+    EXPECT_FALSE(timer.running());
+    EXPECT_FALSE(player().OpenSmfProcPending());
+    EXPECT_EQ(menu.ticked, 0);
+}
+
+TEST_F(NavigationTest, ASongEndingUnderAMessageBoxIsFollowedWhenTheBoxCloses) {
+    five();
+    bool boxOpen = true;
+    list().setStartHold([&] { return boxOpen; });
+    run(10100);
+    player().ServiceOpenSmfProc();
+    EXPECT_EQ(view.fileName, "1.mid") << "nothing starts under the box";
+    EXPECT_TRUE(player().OpenSmfProcPending());
+    boxOpen = false;
+    player().ServiceOpenSmfProc();
+    EXPECT_EQ(view.fileName, "2.mid");
+    EXPECT_EQ(menu.ticked, 2);
+}
+
+TEST_F(NavigationTest, ASongEndingUnderTheBoxOfAFailedNextIsFollowed) {
+    loader.messages = &messages;
+    const PlayListEntry a = song("a.mid"), c = song("c.mid");
+    open({pathOf(a), badSong("b.mid"), pathOf(c)});
+    // While b's message waits, a ends and the display timers run.
+    messages.whileShown = [this] {
+        messages.whileShown = nullptr;
+        run(10100);
+        player().ServiceOpenSmfProc();
+    };
+    list().PlayNextEntry();
+    player().ServiceOpenSmfProc();
+    EXPECT_EQ(view.fileName, "c.mid");
+    EXPECT_EQ(menu.ticked, 3);
+    EXPECT_TRUE(timer.running());
+}
+
+// A song that ends while Next or Previous reads the new one moves the index
+// too; the entry asked for must stay the current one.
+TEST_F(NavigationTest, NextAndPreviousKeepTheirEntryWhenTheOldSongEndsDuringTheLoad) {
+    five();
+    for (const bool forward : {true, false}) {
+        const int32_t from = list().PlayIndex();
+        const int32_t to = forward ? from + 1 : (from == 1 ? 5 : from - 1);
+        run(9990);
+        loader.duringLoad = [this](const std::string&) {
+            loader.duringLoad = nullptr;
+            run(100);  // the old song ends
+        };
+        if (forward)
+            list().PlayNextEntry();
+        else
+            list().PlayPrevEntry();
+        ASSERT_EQ(view.fileName, std::to_string(to) + ".mid");
+        EXPECT_EQ(list().PlayIndex(), to) << (forward ? "next" : "previous");
+        EXPECT_EQ(menu.ticked, to);
+        run(10100);
+        player().ServiceOpenSmfProc();
+        EXPECT_EQ(view.fileName, std::to_string(to % 5 + 1) + ".mid") << "no song is skipped";
+    }
+}
+
 TEST_F(NavigationTest, GoingResidentForgetsTheList) {
     five();
     list().Forget();
