@@ -4,7 +4,6 @@
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QDesktopServices>
-#include <QSettings>
 #include <QTimer>
 #include <QUrl>
 
@@ -280,7 +279,9 @@ void Program::LoadArrangements() {
 }
 
 void Program::LoadSettings() {
-    settings_ = ReadUserSettingsFile(deps_.settingsFile);
+    SettingsFileState found{};
+    settings_ = ReadUserSettingsFile(deps_.settingsFile, &found);
+    if (found == SettingsFileState::TooLarge) SetOversizedSettingsAside(deps_.settingsFile, *deps_.messages);
     const UserSettings& s = settings_;
 
     // A window whose stored place would hide its title bar (a monitor gone
@@ -392,7 +393,9 @@ void Program::SaveSettings() {
     s.chorus = Load(live.chorusOffset);
     for (int n = 1; n <= kEqBands; ++n) s.eq[static_cast<size_t>(n)] = Load(live.eqGain[static_cast<size_t>(n)]);
     s.eqSwitch = Load(live.eqSwitch);
-    WriteUserSettingsFile(deps_.settingsFile, s);
+    // At the complete exit the windows are gone and a box would hold the exit.
+    if (const std::optional<std::string> problem = WriteUserSettingsFile(deps_.settingsFile, s))
+        ReportSettingsNotSaved(*problem, ended_ ? nullptr : deps_.messages);
 }
 
 SettingWnd& Program::showSettings() {

@@ -2,13 +2,16 @@
 
 #include <QDir>
 #include <QLocale>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QString>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
+#include "app/SettingsFile.h"
+#include "app/SettingsIni.h"
+#include "platform/MessageBox.h"
 #include "platform/SynthCore.h"
 
 namespace velmora {
@@ -17,18 +20,13 @@ namespace {
 
 const QString kGroup = QStringLiteral("Velmora");
 
-// A text entry as written. An unquoted value with commas, as an editor may
-// leave it, reads back as a list; it is joined again.
-std::optional<QString> Raw(QSettings& store, const char* key) {
-    const QVariant v = store.value(QString::fromLatin1(key));
-    if (!v.isValid()) return std::nullopt;
-    if (v.typeId() == QMetaType::QStringList) return v.toStringList().join(QStringLiteral(", "));
-    return v.toString();
-}
+// A text entry as written; an unquoted value with commas, as an editor may
+// leave it, reads as its parts joined again.
+std::optional<QString> Raw(const SettingsIni& store, const char* key) { return store.value(kGroup, QString::fromLatin1(key)); }
 
-QString Text(QSettings& store, const char* key) { return Raw(store, key).value_or(QString()).trimmed(); }
+QString Text(const SettingsIni& store, const char* key) { return Raw(store, key).value_or(QString()).trimmed(); }
 
-std::optional<double> ReadNumber(QSettings& store, const char* key) {
+std::optional<double> ReadNumber(const SettingsIni& store, const char* key) {
     bool ok = false;
     const double v = Text(store, key).toDouble(&ok);
     if (!ok || !std::isfinite(v)) return std::nullopt;
@@ -37,7 +35,7 @@ std::optional<double> ReadNumber(QSettings& store, const char* key) {
 
 // An integer entry; a decimal fraction is rounded, halves to even. Outside
 // lo..hi, or not a number: the default.
-int32_t ReadInt(QSettings& store, const char* key, int32_t def, int32_t lo = std::numeric_limits<int32_t>::min(),
+int32_t ReadInt(const SettingsIni& store, const char* key, int32_t def, int32_t lo = std::numeric_limits<int32_t>::min(),
                 int32_t hi = std::numeric_limits<int32_t>::max()) {
     const std::optional<double> v = ReadNumber(store, key);
     if (!v) return def;
@@ -46,7 +44,7 @@ int32_t ReadInt(QSettings& store, const char* key, int32_t def, int32_t lo = std
     return static_cast<int32_t>(r);
 }
 
-bool ReadBool(QSettings& store, const char* key, bool def) {
+bool ReadBool(const SettingsIni& store, const char* key, bool def) {
     const QString t = Text(store, key);
     if (t.compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0) return true;
     if (t.compare(QStringLiteral("False"), Qt::CaseInsensitive) == 0) return false;
@@ -55,7 +53,7 @@ bool ReadBool(QSettings& store, const char* key, bool def) {
     return ok ? n != 0 : def;
 }
 
-std::string ReadString(QSettings& store, const char* key, const std::string& def) {
+std::string ReadString(const SettingsIni& store, const char* key, const std::string& def) {
     const std::optional<QString> v = Raw(store, key);
     return v ? v->toStdString() : def;
 }
@@ -65,9 +63,9 @@ QString Bool(bool b) { return b ? QStringLiteral("True") : QStringLiteral("False
 // The shortest text that reads back as the same number.
 QString Number(double v) { return QString::number(v, 'g', QLocale::FloatingPointShortest); }
 
-void Put(QSettings& store, const char* key, const QString& text) { store.setValue(QString::fromLatin1(key), text); }
-void Put(QSettings& store, const char* key, int32_t v) { Put(store, key, QString::number(v)); }
-void Put(QSettings& store, const char* key, const std::string& text) { Put(store, key, QString::fromStdString(text)); }
+void Put(SettingsIni& store, const char* key, const QString& text) { store.set(kGroup, QString::fromLatin1(key), text); }
+void Put(SettingsIni& store, const char* key, int32_t v) { Put(store, key, QString::number(v)); }
+void Put(SettingsIni& store, const char* key, const std::string& text) { Put(store, key, QString::fromStdString(text)); }
 
 std::string Numbered(const char* stem, int n) { return stem + std::to_string(n); }
 
@@ -85,9 +83,8 @@ std::string DefaultSettingsFile() {
     return QDir(base).filePath(QStringLiteral("Brackwen/Velmora.ini")).toStdString();
 }
 
-UserSettings ReadUserSettings(QSettings& store) {
+UserSettings ReadUserSettings(const SettingsIni& store) {
     UserSettings s = UserSettings::Defaults();
-    store.beginGroup(kGroup);
     s.ctlTop = ReadNumber(store, "CTL_TOP").value_or(s.ctlTop);
     s.ctlLeft = ReadNumber(store, "CTL_LEFT").value_or(s.ctlLeft);
     s.mainTop = ReadNumber(store, "MAIN_TOP");
@@ -118,12 +115,10 @@ UserSettings ReadUserSettings(QSettings& store) {
     if (!FindSoundFont(font).empty()) s.soundFont = font;
     if (const std::optional<double> g = ReadNumber(store, "SynthGain"); g && *g >= kMinSynthGain && *g <= kMaxSynthGain)
         s.synthGain = *g;
-    store.endGroup();
     return s;
 }
 
-void WriteUserSettings(QSettings& store, const UserSettings& s) {
-    store.beginGroup(kGroup);
+void WriteUserSettings(SettingsIni& store, const UserSettings& s) {
     Put(store, "CTL_TOP", Number(s.ctlTop));
     Put(store, "CTL_LEFT", Number(s.ctlLeft));
     Put(store, "MAIN_TOP", Number(s.mainTop.value_or(0)));
@@ -148,20 +143,38 @@ void WriteUserSettings(QSettings& store, const UserSettings& s) {
     Put(store, "EQSwitch", s.eqSwitch);
     Put(store, "SoundFont", s.soundFont);
     Put(store, "SynthGain", Number(s.synthGain));
-    store.endGroup();
 }
 
-UserSettings ReadUserSettingsFile(const std::string& path) {
-    if (path.empty()) return UserSettings::Defaults();
-    QSettings store(QString::fromStdString(path), QSettings::IniFormat);
-    return ReadUserSettings(store);
+UserSettings ReadUserSettingsFile(const std::string& path, SettingsFileState* state) {
+    const SettingsFileBytes file = ReadSettingsFile(path);
+    if (state) *state = file.state;
+    if (file.state != SettingsFileState::Read) return UserSettings::Defaults();
+    return ReadUserSettings(SettingsIni::Parse(file.bytes));
 }
 
-void WriteUserSettingsFile(const std::string& path, const UserSettings& s) {
-    if (path.empty()) return;
-    QSettings store(QString::fromStdString(path), QSettings::IniFormat);
-    WriteUserSettings(store, s);
-    store.sync();
+std::optional<std::string> WriteUserSettingsFile(const std::string& path, const UserSettings& s,
+                                                 const SettingsWrite& write) {
+    return SaveSettingsFile(
+        path,
+        [&s](const QByteArray& old) {
+            SettingsIni store = SettingsIni::Parse(old);
+            WriteUserSettings(store, s);
+            return store.bytes();
+        },
+        write);
+}
+
+void SetOversizedSettingsAside(const std::string& path, MessageSink& messages) {
+    const std::optional<std::string> aside = SetSettingsFileAside(path);
+    const std::string where = aside ? path + " -> " + *aside : path;
+    std::fprintf(stderr, "velmora: %s is too large to be a settings file and was not read%s\n", path.c_str(),
+                 aside ? (", it is now " + *aside).c_str() : "");
+    messages.showError(std::string(msg::kSettingsSetAside) + "\n" + where);
+}
+
+void ReportSettingsNotSaved(const std::string& reason, MessageSink* box) {
+    std::fprintf(stderr, "velmora: the settings were not saved: %s\n", reason.c_str());
+    if (box) box->showError(std::string(msg::kSettingsNotSaved) + "\n" + reason);
 }
 
 }  // namespace velmora

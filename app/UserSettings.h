@@ -1,9 +1,11 @@
 #pragma once
 // UserSettings: everything the program keeps between runs, as one plain
-// struct with the values of a first run, and its stored form: an INI file of
-// QSettings (organisation "Brackwen", application "Velmora", group
-// "Velmora") under $XDG_CONFIG_HOME. Every value is one text entry: numbers
-// as decimal text, Booleans as True and False, window positions in twips.
+// struct with the values of a first run, and its stored form: an INI file in
+// the form of QSettings (organisation "Brackwen", application "Velmora",
+// group "Velmora") under $XDG_CONFIG_HOME. Every value is one text entry:
+// numbers as decimal text, Booleans as True and False, window positions in
+// twips. Entries the program does not know (another version's) stay in the
+// file as they are.
 //
 // Reading never fails: an entry that is missing, does not read as its type or
 // lies outside its range gives its first-run value, so a damaged file only
@@ -15,10 +17,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "app/SettingsFile.h"
 #include "platform/SynthGain.h"
-
-class QSettings;
 
 namespace velmora {
 
@@ -63,14 +65,33 @@ struct UserSettings {
 // (~/.config when XDG_CONFIG_HOME is not set), looked up anew on each call.
 std::string DefaultSettingsFile();
 
+class SettingsIni;
+
 // The stored settings, every entry defaulted where missing or unreadable.
-UserSettings ReadUserSettings(QSettings& store);
+UserSettings ReadUserSettings(const SettingsIni& store);
 // Writes every entry. The caption of the arrangement stays as stored when
 // no arrangement is selected, so a selection made before survives.
-void WriteUserSettings(QSettings& store, const UserSettings& s);
+void WriteUserSettings(SettingsIni& store, const UserSettings& s);
 
-// The same on a file (empty path: nothing read, a first run; nothing written).
-UserSettings ReadUserSettingsFile(const std::string& path);
-void WriteUserSettingsFile(const std::string& path, const UserSettings& s);
+// The same on a file (empty path: nothing read, a first run; nothing
+// written). Anything but a regular file there, or one too large to be ours,
+// gives the first-run values; `state` says what was found.
+UserSettings ReadUserSettingsFile(const std::string& path, SettingsFileState* state = nullptr);
+// The reason when the file could not be written; it is then as it was.
+std::optional<std::string> WriteUserSettingsFile(const std::string& path, const UserSettings& s,
+                                                 const SettingsWrite& write = {});
+
+class MessageSink;
+
+// A settings file too large to be ours is renamed aside ("Velmora.ini.bad")
+// and the user is told, in a box and on stderr; the next save writes a new one.
+void SetOversizedSettingsAside(const std::string& path, MessageSink& messages);
+// A save that failed, on stderr and, while the windows show (`box`), in a box.
+void ReportSettingsNotSaved(const std::string& reason, MessageSink* box);
+
+namespace msg {
+inline constexpr std::string_view kSettingsNotSaved = "設定が保存できません";
+inline constexpr std::string_view kSettingsSetAside = "設定ファイルが大きすぎるため読み込みませんでした";
+}  // namespace msg
 
 }  // namespace velmora

@@ -12,10 +12,15 @@
 #include <QScreen>
 #include <QSettings>
 
+#include <cerrno>
 #include <cstdlib>
 #include <optional>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 #include "app/CtlWnd.h"
+#include "app/SettingsIni.h"
 #include "app/UserSettings.h"
 #include "control/ArrangementMenu.h"
 #include "control/EffectPage.h"
@@ -23,6 +28,7 @@
 #include "display/MainWnd.h"
 #include "platform/SynthCore.h"
 #include "playback/Player.h"
+#include "tests/support/OtherUser.h"
 #include "wrd/WrdBinding.h"
 
 namespace velmora::test {
@@ -473,6 +479,223 @@ TEST_F(SettingsTest, TheSelectedArrangementComesBackOnlyWhileItIsTheSameAtTheSam
     stop();
     store("ArrMode", QStringLiteral("2"));
     EXPECT_EQ(Load(start().player().live().arrangeSel), 2);
+}
+
+
+std::string FileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// The file names in a folder, so that a save can be seen to leave nothing behind.
+std::vector<std::string> Names(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Something other than a regular file where the settings file belongs.
+struct NotASettingsFile {
+    const char* name;
+    // Puts it in place; false when this machine does not allow it.
+    std::function<bool(const std::string& file, const std::string& dir)> make;
+    // It is still there, untouched.
+    std::function<bool(const std::string& file, const std::string& dir)> untouched;
+};
+
+void PrintTo(const NotASettingsFile& c, std::ostream* os) { *os << c.name; }
+
+bool IsLink(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+mode_t TypeOf(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & S_IFMT) : 0;
+}
+
+const NotASettingsFile kNotSettingsFiles[] = {
+    {"a link to a device",
+     [](const std::string& file, const std::string& dir) {
+         // A device node of our own (the null device's numbers), never one of the system's.
+         return ::mknod((dir + "/device").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0 &&
+                ::symlink((dir + "/device").c_str(), file.c_str()) == 0;
+     },
+     [](const std::string& file, const std::string& dir) {
+         return IsLink(file) && TypeOf(dir + "/device") == S_IFCHR;
+     }},
+    {"a FIFO",
+     [](const std::string& file, const std::string&) { return ::mkfifo(file.c_str(), 0600) == 0; },
+     [](const std::string& file, const std::string&) { return TypeOf(file) == S_IFIFO; }},
+    {"a folder",
+     [](const std::string& file, const std::string&) { return ::mkdir(file.c_str(), 0700) == 0; },
+     [](const std::string& file, const std::string&) { return TypeOf(file) == S_IFDIR; }},
+    {"a link to nothing",
+     [](const std::string& file, const std::string& dir) { return ::symlink((dir + "/gone").c_str(), file.c_str()) == 0; },
+     [](const std::string& file, const std::string& dir) { return IsLink(file) && !std::filesystem::exists(dir + "/gone"); }},
+};
+
+class SettingsInPlace : public SettingsTest, public testing::WithParamInterface<NotASettingsFile> {};
+
+TEST_P(SettingsInPlace, IsLeftAloneAndTheFailedSaveIsReported) {
+    std::filesystem::create_directories(std::filesystem::path(settingsFile).parent_path());
+    if (!GetParam().make(settingsFile, dir)) GTEST_SKIP() << "cannot make " << GetParam().name << ": " << std::strerror(errno);
+    Program& p = start();  // neither blocks nor reads it
+    EXPECT_EQ(p.player().settings().mTimerMs, 5);
+    testing::internal::CaptureStderr();
+    p.ctlWnd().close();  // resident: the save fails and says so, in a box and on stderr
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(p.residentHidden());
+    EXPECT_EQ(std::count_if(messages.shown.begin(), messages.shown.end(),
+                            [](const std::string& t) { return t.starts_with(msg::kSettingsNotSaved); }),
+              1);
+    EXPECT_NE(err.find("settings were not saved"), std::string::npos) << err;
+    EXPECT_TRUE(GetParam().untouched(settingsFile, dir));
+    // The complete exit says so on stderr only: no box holds it.
+    messages.shown.clear();
+    testing::internal::CaptureStderr();
+    stop();
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("settings were not saved"), std::string::npos);
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_TRUE(GetParam().untouched(settingsFile, dir));
+}
+
+INSTANTIATE_TEST_SUITE_P(WhatStandsThere, SettingsInPlace, testing::ValuesIn(kNotSettingsFiles),
+                         [](const testing::TestParamInfo<NotASettingsFile>& info) {
+                             std::string name;
+                             for (const char c : std::string(info.param.name))
+                                 if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+                             return name;
+                         });
+
+TEST_F(SettingsTest, ALinkToAFileIsFollowedAndEveryLineWeDoNotKnowIsKept) {
+    const std::string target = dir + "/dotfiles/Velmora.ini";
+    const std::string others = "; kept by hand\n[Elsewhere]\nkey=1\n";
+    WriteText(target, "[Velmora]\nMTimer=7\nFromANewerVersion=\"a, b\"\n" + others);
+    std::filesystem::create_directories(std::filesystem::path(settingsFile).parent_path());
+    ASSERT_EQ(::symlink(target.c_str(), settingsFile.c_str()), 0);
+    ::chmod(target.c_str(), 0640);
+    Program& p = start();
+    EXPECT_EQ(p.player().settings().mTimerMs, 7);
+    p.ctlWnd().Repeat[2]->trigger();
+    p.ctlWnd().close();
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_TRUE(IsLink(settingsFile));
+    EXPECT_EQ(std::filesystem::read_symlink(settingsFile), target);
+    const std::string text = FileText(target);
+    EXPECT_NE(text.find("RepeatMode=2\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("FromANewerVersion=\"a, b\"\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(others), std::string::npos) << text;
+    EXPECT_EQ(std::filesystem::status(target).permissions(), std::filesystem::perms(0640));
+    EXPECT_EQ(Names(dir + "/dotfiles"), std::vector<std::string>{"Velmora.ini"});
+}
+
+TEST_F(SettingsTest, AFileTooLargeToBeOursIsSetAsideAndTheDefaultsAreUsed) {
+    const std::string head = "[Velmora]\nMTimer=7\n";
+    std::string junk = head + std::string(kMaxSettingsFileBytes + 1 - head.size(), 'x');
+    WriteText(settingsFile, junk);
+    Program& p = start();
+    EXPECT_EQ(p.player().settings().mTimerMs, 5);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_TRUE(messages.shown[0].starts_with(msg::kSettingsSetAside)) << messages.shown[0];
+    EXPECT_EQ(std::filesystem::file_size(settingsFile + ".bad"), junk.size());
+    stop();
+    EXPECT_LT(std::filesystem::file_size(settingsFile), 4096u);
+    EXPECT_EQ(std::filesystem::file_size(settingsFile + ".bad"), junk.size());
+    // Exactly as large as the limit is still read.
+    std::filesystem::remove(settingsFile + ".bad");
+    junk.resize(kMaxSettingsFileBytes);
+    WriteText(settingsFile, junk);
+    EXPECT_EQ(ReadUserSettingsFile(settingsFile).mTimer, 7);
+}
+
+TEST(UserSettingsStore, AFailedWriteKeepsTheOldFileAndLeavesNothingBehind) {
+    char tmpl[] = "/tmp/velmora-settings-full-XXXXXX";
+    const std::string dir = mkdtemp(tmpl);
+    const std::string file = dir + "/Velmora.ini";
+    const std::string old = "[Velmora]\nMTimer=7\n";
+    WriteText(file, old);
+    UserSettings s = UserSettings::Defaults();
+    s.mTimer = 9;
+    // A disk that fills up after the first bytes.
+    size_t written = 0;
+    const SettingsWrite full = [&](int fd, const void* data, size_t size) -> ssize_t {
+        if (written >= 16) {
+            errno = ENOSPC;
+            return -1;
+        }
+        const ssize_t n = ::write(fd, data, std::min<size_t>(size, 16 - written));
+        written += static_cast<size_t>(n);
+        return n;
+    };
+    const std::optional<std::string> problem = WriteUserSettingsFile(file, s, full);
+    ASSERT_TRUE(problem);
+    EXPECT_NE(problem->find(std::strerror(ENOSPC)), std::string::npos) << *problem;
+    EXPECT_EQ(FileText(file), old);
+    EXPECT_EQ(Names(dir), std::vector<std::string>{"Velmora.ini"});
+
+    // A folder the user cannot write to: as another user when the tests run as root.
+    ::chmod(dir.c_str(), 0555);
+    const auto readOnlySave = [&] {
+        const std::optional<std::string> p = WriteUserSettingsFile(file, s);
+        return p && p->find(std::strerror(EACCES)) != std::string::npos ? 0 : 1;
+    };
+    if (CanBecomeOtherUser()) {
+        ::chmod(file.c_str(), 0644);
+        EXPECT_EQ(RunAsOtherUser(readOnlySave), 0);
+    } else {
+        EXPECT_EQ(readOnlySave(), 0);
+    }
+    EXPECT_EQ(FileText(file), old);
+    EXPECT_EQ(Names(dir), std::vector<std::string>{"Velmora.ini"});
+    ::chmod(dir.c_str(), 0700);
+    EXPECT_FALSE(WriteUserSettingsFile(file, s));
+    EXPECT_EQ(ReadUserSettingsFile(file).mTimer, 9);
+    std::filesystem::remove_all(dir);
+}
+
+// Texts that need quotes or escapes: what we write QSettings reads alike,
+// and what QSettings wrote (earlier versions of the program) we read alike.
+TEST(SettingsIniForm, TextsReadTheSameByQSettingsAndUs) {
+    char tmpl[] = "/tmp/velmora-settings-ini-XXXXXX";
+    const std::string dir = mkdtemp(tmpl);
+    const QString file = QString::fromStdString(dir + "/t.ini");
+    const QString texts[] = {
+        QStringLiteral("plain"), QStringLiteral(""), QStringLiteral("a, b; c=d"), QStringLiteral(" lead"),
+        QStringLiteral("trail "), QStringLiteral("曲名 é 🎹"), QStringLiteral("q\"b\\s\nn\tt\x01" "1z\x7f"),
+        QStringLiteral("@at"), QStringLiteral("@@two"), QStringLiteral("#hash [x]"), QStringLiteral("/path/with space/x.sf2"),
+        QString(QChar(0)) + QStringLiteral("1"),
+    };
+    SettingsIni ours;
+    for (size_t i = 0; i < std::size(texts); ++i) ours.set(QStringLiteral("Velmora"), QStringLiteral("K%1").arg(i), texts[i]);
+    WriteText(dir + "/t.ini", ours.bytes().toStdString());
+    {
+        QSettings theirs(file, QSettings::IniFormat);
+        for (size_t i = 0; i < std::size(texts); ++i)
+            EXPECT_EQ(theirs.value(QStringLiteral("Velmora/K%1").arg(i)).toString(), texts[i]) << i;
+    }
+    std::filesystem::remove(dir + "/t.ini");
+    {
+        QSettings theirs(file, QSettings::IniFormat);
+        for (size_t i = 0; i < std::size(texts); ++i) theirs.setValue(QStringLiteral("Velmora/K%1").arg(i), texts[i]);
+    }
+    const SettingsIni read = SettingsIni::Parse(QByteArray::fromStdString(FileText(dir + "/t.ini")));
+    for (size_t i = 0; i < std::size(texts); ++i)
+        EXPECT_EQ(read.value(QStringLiteral("Velmora"), QStringLiteral("K%1").arg(i)), texts[i]) << i;
+    // What an editor may leave: lists, comments, a line that goes on, CR LF.
+    const SettingsIni edited = SettingsIni::Parse(
+        "[Velmora]\r\nA = x , y \r\nB=\"a\" b ; note\nC=one\\\ntwo\n[Other]\nA=no\n[Velmora]\nD=@Invalid()\n");
+    EXPECT_EQ(edited.value(QStringLiteral("Velmora"), QStringLiteral("A")), QStringLiteral("x, y"));
+    EXPECT_EQ(edited.value(QStringLiteral("Velmora"), QStringLiteral("B")), QStringLiteral("ab"));
+    EXPECT_EQ(edited.value(QStringLiteral("Velmora"), QStringLiteral("C")), QStringLiteral("onetwo"));
+    EXPECT_EQ(edited.value(QStringLiteral("Velmora"), QStringLiteral("D")), std::nullopt);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
