@@ -11,8 +11,6 @@
 #include "control/ArrangementMenu.h"
 #include "control/SendOptions.h"
 #include "display/ControlPanel.h"
-#include "display/SliderKnob.h"
-#include "display/TransportButton.h"
 #include "playback/Player.h"
 #include "wrd/WrdButton.h"
 
@@ -206,23 +204,21 @@ void CtlWnd::wireTransport() {
     mPosChgProc->setInterval(300);
     connect(mPosChgProc, &QTimer::timeout, this, [this] { player_.mChg(); });
 
-    connect(panel_->CMD_Play, &TransportButton::released, this, [this] { playUp(); });
-    connect(panel_->CMD_Pause, &TransportButton::released, this, [this] { pauseUp(); });
-    connect(panel_->CMD_Stop, &TransportButton::released, this, [this] { stopUp(); });
-    connect(panel_->CMD_Start, &TransportButton::clicked, this, &CtlWnd::startClick);
-    connect(panel_->CMD_Next, &TransportButton::clicked, this, &CtlWnd::nextClick);
-    connect(panel_->CMD_Prev, &TransportButton::clicked, this, &CtlWnd::prevClick);
-    connect(panel_->CMD_FF, &TransportButton::pressed, this, [this] { windDown(true); });
-    connect(panel_->CMD_REW, &TransportButton::pressed, this, [this] { windDown(false); });
-    connect(panel_->CMD_FF, &TransportButton::released, this, &CtlWnd::windUp);
-    connect(panel_->CMD_REW, &TransportButton::released, this, &CtlWnd::windUp);
+    connect(panel_, &ControlPanel::playReleased, this, &CtlWnd::playUp);
+    connect(panel_, &ControlPanel::pauseReleased, this, &CtlWnd::pauseUp);
+    connect(panel_, &ControlPanel::stopReleased, this, &CtlWnd::stopUp);
+    connect(panel_, &ControlPanel::startClicked, this, &CtlWnd::startClick);
+    connect(panel_, &ControlPanel::nextClicked, this, &CtlWnd::nextClick);
+    connect(panel_, &ControlPanel::prevClicked, this, &CtlWnd::prevClick);
+    connect(panel_, &ControlPanel::windPressed, this, &CtlWnd::windDown);
+    connect(panel_, &ControlPanel::windReleased, this, &CtlWnd::windUp);
 
     CMD_WRD = new WrdButton(panel_);
     connect(CMD_WRD, &WrdButton::released, this, [this] { wrdUp(); });
 
-    connect(panel_->Picture3, &SliderKnob::pressed, this, [this](int x, Qt::MouseButton) { player_.SliderPress(x); });
-    connect(panel_->Picture3, &SliderKnob::moved, this, [this](int x) { player_.SliderMove(x); });
-    connect(panel_->Picture3, &SliderKnob::released, this, [this](int, Qt::MouseButton) { player_.SliderRelease(); });
+    connect(panel_, &ControlPanel::knobPressed, this, [this](int x) { player_.SliderPress(x); });
+    connect(panel_, &ControlPanel::knobMoved, this, [this](int x) { player_.SliderMove(x); });
+    connect(panel_, &ControlPanel::knobReleased, this, [this] { player_.SliderRelease(); });
 }
 
 void CtlWnd::focusPanel() { panel_->setFocus(Qt::OtherFocusReason); }

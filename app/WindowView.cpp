@@ -5,11 +5,8 @@
 
 #include "app/CtlWnd.h"
 #include "display/ControlPanel.h"
-#include "display/DisplayLayout.h"
 #include "display/KeyboardPage.h"
 #include "display/MainWnd.h"
-#include "display/SliderKnob.h"
-#include "display/TransportButton.h"
 #include "playback/Player.h"
 
 namespace velmora {
@@ -37,7 +34,7 @@ void WindowView::setBusyPointer(bool busy) {
 }
 
 void WindowView::setTitleCaption(std::string_view text) {
-    if (ctl_) ctl_->CTLBase()->TitleCap->setText(Text(text));
+    if (ctl_) ctl_->CTLBase()->showTitle(Text(text));
 }
 
 void WindowView::setTimeBaseLabel(std::string_view text) {
@@ -49,19 +46,19 @@ void WindowView::setBeatLabel(std::string_view text) {
 }
 
 void WindowView::enablePositionSlider() {
-    if (ctl_) ctl_->CTLBase()->Picture3->setEnabled(true);
+    if (ctl_) ctl_->CTLBase()->enablePositionSlider();
 }
 
 void WindowView::setFileNameCaption(std::string_view text) {
-    if (ctl_) ctl_->CTLBase()->FileNameCap->setText(Text(text));
+    if (ctl_) ctl_->CTLBase()->showFileName(Text(text));
 }
 
 void WindowView::setFormatCaption(std::string_view text) {
-    if (ctl_) ctl_->CTLBase()->FormatCap->setText(Text(text));
+    if (ctl_) ctl_->CTLBase()->showFormat(Text(text));
 }
 
 void WindowView::setPlayPicture(PlayPicture picture) {
-    if (ctl_) ctl_->CTLBase()->CMD_Play->setPlayPicture(picture);
+    if (ctl_) ctl_->CTLBase()->setPlayPicture(picture);
 }
 
 void WindowView::paintTotals(uint32_t lengthSec, uint32_t lengthMs) {
@@ -96,14 +93,11 @@ void WindowView::resetPanelDigits() {
 }
 
 void WindowView::paintWindDigits(uint32_t ms) {
-    if (!ctl_) return;
-    ControlPanel* panel = ctl_->CTLBase();
-    const auto digits = TimeDigits(static_cast<int32_t>(ms / 1000));
-    for (size_t i = 0; i < digits.size(); ++i) panel->PaintDigit(panel->TimePic, kElapsedDigitX[i], digits[i]);
+    if (ctl_) ctl_->CTLBase()->PaintWindDigits(ms);
 }
 
 void WindowView::setSliderKnob(int32_t leftTwips) {
-    if (ctl_) ctl_->CTLBase()->Picture3->setLeftTwips(leftTwips);
+    if (ctl_) ctl_->CTLBase()->setKnobLeft(leftTwips);
 }
 
 void WindowView::setPositionTimers(bool on) {

@@ -87,12 +87,51 @@ ControlPanel::ControlPanel(PanelState& panel, const ChannelShown& shown, QWidget
     // Nothing to move through before the first song is loaded.
     Picture3->setEnabled(false);
 
+    connect(CMD_Play, &TransportButton::released, this, &ControlPanel::playReleased);
+    connect(CMD_Pause, &TransportButton::released, this, &ControlPanel::pauseReleased);
+    connect(CMD_Stop, &TransportButton::released, this, &ControlPanel::stopReleased);
+    connect(CMD_Start, &TransportButton::clicked, this, &ControlPanel::startClicked);
+    connect(CMD_Next, &TransportButton::clicked, this, &ControlPanel::nextClicked);
+    connect(CMD_Prev, &TransportButton::clicked, this, &ControlPanel::prevClicked);
+    connect(CMD_FF, &TransportButton::pressed, this, [this] { emit windPressed(true); });
+    connect(CMD_REW, &TransportButton::pressed, this, [this] { emit windPressed(false); });
+    connect(CMD_FF, &TransportButton::released, this, &ControlPanel::windReleased);
+    connect(CMD_REW, &TransportButton::released, this, &ControlPanel::windReleased);
+    connect(Picture3, &SliderKnob::pressed, this, [this](int x, Qt::MouseButton) { emit knobPressed(x); });
+    connect(Picture3, &SliderKnob::moved, this, &ControlPanel::knobMoved);
+    connect(Picture3, &SliderKnob::released, this, [this](int, Qt::MouseButton) { emit knobReleased(); });
+
     GSDisp = new QTimer(this);
     GSDisp->setInterval(kDotPictureHoldMs);
     connect(GSDisp, &QTimer::timeout, this, &ControlPanel::GSDispTimer);
 
     // The focus rests on the panel after every button (the handlers give it back).
     setFocusPolicy(Qt::StrongFocus);
+}
+
+void ControlPanel::showTitle(const QString& text) { TitleCap->setText(text); }
+void ControlPanel::showFileName(const QString& text) { FileNameCap->setText(text); }
+void ControlPanel::showFormat(const QString& text) { FormatCap->setText(text); }
+QString ControlPanel::title() const { return TitleCap->text(); }
+QString ControlPanel::fileName() const { return FileNameCap->text(); }
+QString ControlPanel::format() const { return FormatCap->text(); }
+QString ControlPanel::moduleName() const { return MIDIName->text(); }
+
+void ControlPanel::setPlayPicture(PlayPicture picture) { CMD_Play->setPlayPicture(picture); }
+PlayPicture ControlPanel::playPicture() const { return CMD_Play->playPicture(); }
+void ControlPanel::setKnobLeft(int32_t leftTwips) { Picture3->setLeftTwips(leftTwips); }
+int32_t ControlPanel::knobLeft() const { return Picture3->leftTwips(); }
+void ControlPanel::enablePositionSlider() { Picture3->setEnabled(true); }
+bool ControlPanel::positionSliderEnabled() const { return Picture3->isEnabled(); }
+
+void ControlPanel::PaintWindDigits(uint32_t ms) {
+    const auto digits = TimeDigits(static_cast<int32_t>(ms / 1000));
+    for (size_t i = 0; i < digits.size(); ++i) PaintDigit(TimePic, kElapsedDigitX[i], digits[i]);
+}
+
+ControlPanel::TestParts ControlPanel::testParts() const {
+    return {TimePic, PosPic,   MIDIMark, EQ,     L_Level,  R_Level,  GSDisp,    CMD_Play,
+            CMD_Stop, CMD_Pause, CMD_REW, CMD_FF, CMD_Prev, CMD_Next, CMD_Start, Picture3};
 }
 
 void ControlPanel::PaintDigit(PictureBox* target, int x, int d) {

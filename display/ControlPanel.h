@@ -15,6 +15,7 @@
 #include "display/PictureBox.h"
 #include "playback/ChannelState.h"
 #include "playback/PanelState.h"
+#include "playback/PlayerView.h"
 
 #include <QTimer>
 
@@ -43,9 +44,27 @@ public:
 
     void setYield(EventYield yield) { yield_ = std::move(yield); }
 
-    // Digit d of CharPic at column x of TimePic or PosPic; records it as shown
-    // when x is an elapsed-time or current-position place.
-    void PaintDigit(PictureBox* target, int x, int d);
+    // ---- the song's captions ----
+    void showTitle(const QString& text);     // TitleCap
+    void showFileName(const QString& text);  // FileNameCap
+    void showFormat(const QString& text);    // FormatCap, until the info line changes it
+    QString title() const;
+    QString fileName() const;
+    QString format() const;
+    QString moduleName() const;  // MIDIName, the sound module's mode text
+
+    // ---- the transport's faces ----
+    void setPlayPicture(PlayPicture picture);  // CMD_Play
+    PlayPicture playPicture() const;
+    // The position slider's knob: its left edge in twips (2100..8920), and
+    // whether it can be dragged (not before the first song is loaded).
+    void setKnobLeft(int32_t leftTwips);
+    int32_t knobLeft() const;
+    void enablePositionSlider();
+    bool positionSliderEnabled() const;
+
+    // The four elapsed-time digits for song time `ms`, while winding.
+    void PaintWindDigits(uint32_t ms);
     // The CTLSet2 refresh: info line, elapsed time, current position.
     void RefreshPanel();
     // 00:00 and 0000.00 after the Stop button; the totals stay.
@@ -74,6 +93,54 @@ public:
     void PaintModuleMarks();
     void ClearModuleMarks();
 
+    // What the digit places show (tests and the winding display read them).
+    const std::array<int, 4>& timeDigitsShown() const { return timeDigitsShown_; }
+    const std::array<int, 6>& posDigitsShown() const { return posDigitsShown_; }
+
+    // The drawn fields and the parts, for tests that read their pixels or
+    // press them; the program itself goes through the operations above.
+    struct TestParts {
+        PictureBox* TimePic;
+        PictureBox* PosPic;
+        PictureBox* MIDIMark;
+        PictureBox* EQ;
+        PictureBox* L_Level;
+        PictureBox* R_Level;
+        QTimer* GSDisp;
+        TransportButton* CMD_Play;
+        TransportButton* CMD_Stop;
+        TransportButton* CMD_Pause;
+        TransportButton* CMD_REW;
+        TransportButton* CMD_FF;
+        TransportButton* CMD_Prev;
+        TransportButton* CMD_Next;
+        TransportButton* CMD_Start;
+        SliderKnob* Picture3;
+    };
+    TestParts testParts() const;
+
+signals:
+    // The buttons and the knob, as the control window's handlers take them.
+    void playReleased();   // MouseUp of CMD_Play
+    void pauseReleased();  // MouseUp of CMD_Pause
+    void stopReleased();   // MouseUp of CMD_Stop
+    void startClicked();   // Click of CMD_Start
+    void nextClicked();    // Click of CMD_Next
+    void prevClicked();    // Click of CMD_Prev
+    void windPressed(bool forward);  // MouseDown of CMD_FF (forward) or CMD_REW
+    void windReleased();             // MouseUp of either
+    // Picture3, with the pointer's x within the knob in twips.
+    void knobPressed(int xTwips);
+    void knobMoved(int xTwips);
+    void knobReleased();
+
+private:
+    // Digit d of CharPic at column x of TimePic or PosPic; records it as shown
+    // when x is an elapsed-time or current-position place.
+    void PaintDigit(PictureBox* target, int x, int d);
+    void paintLevelRows(int channel, int first, int last, bool lit);
+    void paintBalanceBar(PictureBox* bar, double value, int innerLeft);
+
     PictureBox* TimePic = nullptr;
     PictureBox* PosPic = nullptr;
     QLabel* TitleCap = nullptr;
@@ -94,14 +161,6 @@ public:
     TransportButton* CMD_Next = nullptr;
     TransportButton* CMD_Start = nullptr;
     SliderKnob* Picture3 = nullptr;
-
-    // What the digit places show (tests and the winding display read them).
-    const std::array<int, 4>& timeDigitsShown() const { return timeDigitsShown_; }
-    const std::array<int, 6>& posDigitsShown() const { return posDigitsShown_; }
-
-private:
-    void paintLevelRows(int channel, int first, int last, bool lit);
-    void paintBalanceBar(PictureBox* bar, double value, int innerLeft);
 
     PanelState& panel_;
     const ChannelShown& shown_;

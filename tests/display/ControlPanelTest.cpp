@@ -28,8 +28,8 @@ std::vector<int> ReadDigits(const PictureBox* field, std::initializer_list<int> 
     return out;
 }
 
-std::vector<int> Elapsed(const ControlPanel& p) { return ReadDigits(p.TimePic, {3, 13, 31, 41}); }
-std::vector<int> Position(const ControlPanel& p) { return ReadDigits(p.PosPic, {5, 15, 25, 35, 50, 60}); }
+std::vector<int> Elapsed(const ControlPanel& p) { return ReadDigits(p.testParts().TimePic, {3, 13, 31, 41}); }
+std::vector<int> Position(const ControlPanel& p) { return ReadDigits(p.testParts().PosPic, {5, 15, 25, 35, 50, 60}); }
 
 TEST_F(ControlPanelTest, ElapsedTimeDigits) {
     struct Case {
@@ -78,8 +78,8 @@ TEST_F(ControlPanelTest, AStopShowsZerosAndTheNextStartShowsTheFirstBeatAtOnce) 
     ctl->RefreshPanel();
     EXPECT_EQ(Position(*ctl), (std::vector<int>{0, 0, 0, 0, 0, 1})) << "the beat units digit is painted again";
     // The totals stay: 02:05 and bar 0050 beat 01.
-    EXPECT_EQ(ReadDigits(ctl->TimePic, {65, 75, 93, 103}), (std::vector<int>{0, 2, 0, 5}));
-    EXPECT_EQ(ReadDigits(ctl->PosPic, {80, 90, 100, 110, 125, 135}), (std::vector<int>{0, 0, 5, 0, 0, 1}));
+    EXPECT_EQ(ReadDigits(ctl->testParts().TimePic, {65, 75, 93, 103}), (std::vector<int>{0, 2, 0, 5}));
+    EXPECT_EQ(ReadDigits(ctl->testParts().PosPic, {80, 90, 100, 110, 125, 135}), (std::vector<int>{0, 0, 5, 0, 0, 1}));
 }
 
 TEST_F(ControlPanelTest, AStopRightAfterASeekKeepsShowingTheStop) {
@@ -105,19 +105,19 @@ TEST_F(ControlPanelTest, AStopRightAfterASeekKeepsShowingTheStop) {
 TEST_F(ControlPanelTest, ARefreshThatFindsNothingChangedDrawsNothing) {
     Store(panel->elapsedSec, 61);
     ctl->RefreshPanel();
-    const QImage time = ctl->TimePic->image(), pos = ctl->PosPic->image();
+    const QImage time = ctl->testParts().TimePic->image(), pos = ctl->testParts().PosPic->image();
     ctl->RefreshPanel();
-    EXPECT_EQ(ctl->TimePic->image(), time);
-    EXPECT_EQ(ctl->PosPic->image(), pos);
+    EXPECT_EQ(ctl->testParts().TimePic->image(), time);
+    EXPECT_EQ(ctl->testParts().PosPic->image(), pos);
 }
 
 TEST_F(ControlPanelTest, InfoLineFollowsTheInfoText) {
     panel->infoText.set("SMF Format 1");
     ctl->RefreshPanel();
-    EXPECT_EQ(ctl->FormatCap->text(), QStringLiteral("SMF Format 1"));
+    EXPECT_EQ(ctl->format(), QStringLiteral("SMF Format 1"));
     panel->infoText.set("\x83\x65\x83\x58\x83\x67");  // Shift-JIS for a katakana word
     ctl->RefreshPanel();
-    EXPECT_EQ(ctl->FormatCap->text(), QString::fromUtf8("テスト"));
+    EXPECT_EQ(ctl->format(), QString::fromUtf8("テスト"));
 }
 
 // The cells of one level column as lit (1) or unlit (0), bottom row first.
@@ -126,21 +126,21 @@ std::vector<int> Column(const ControlPanel& p, int ch) {
     std::vector<int> rows;
     for (int row = 0; row <= 15; ++row) {
         const PixelRect r = LevelCellRect(ch, row);
-        rows.push_back(p.EQ->image().copy(r.left, r.top, 6, 3) == lit.convertToFormat(p.EQ->image().format()));
+        rows.push_back(p.testParts().EQ->image().copy(r.left, r.top, 6, 3) == lit.convertToFormat(p.testParts().EQ->image().format()));
     }
     return rows;
 }
 
 TEST_F(ControlPanelTest, LevelColumnFallingAndRisingEndsAsAFreshRise) {
     ctl->UpdateLevelColumn(3, 0, 5);
-    const QImage fresh = ctl->EQ->image();
+    const QImage fresh = ctl->testParts().EQ->image();
     EXPECT_EQ(Column(*ctl, 3), (std::vector<int>{1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
     ctl->UpdateLevelColumn(3, 5, 2);
     EXPECT_EQ(Column(*ctl, 3), (std::vector<int>{1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
     ctl->UpdateLevelColumn(3, 2, 5);
-    EXPECT_EQ(ctl->EQ->image(), fresh);
+    EXPECT_EQ(ctl->testParts().EQ->image(), fresh);
     ctl->UpdateLevelColumn(3, 5, 0);
-    EXPECT_EQ(ctl->EQ->image(), ctl->EQ->ownImage()) << "level 0 shows no lit row";
+    EXPECT_EQ(ctl->testParts().EQ->image(), ctl->testParts().EQ->ownImage()) << "level 0 shows no lit row";
 }
 
 TEST_F(ControlPanelTest, BalanceBarsForHardLeftPansAtFullLevel) {
@@ -149,15 +149,15 @@ TEST_F(ControlPanelTest, BalanceBarsForHardLeftPansAtFullLevel) {
         Store(state->ctl(Controller::Pan, ch), 0);
     }
     for (int pass = 0; pass < 8; ++pass) main->drawingPass().DrawMeters();
-    const QImage& l = ctl->L_Level->image();
+    const QImage& l = ctl->testParts().L_Level->image();
     EXPECT_EQ(l.pixel(0, 2) & 0xFFFFFF, 0x0000FFu) << "blue edge on the left";
     EXPECT_EQ(l.pixel(1, 1) & 0xFFFFFF, 0x80FFFFu);
     EXPECT_EQ(l.pixel(106, 3) & 0xFFFFFF, 0x80FFFFu) << "1600 fills 107 pixels";
     EXPECT_EQ(l.pixel(106, 0) & 0xFFFFFF, 0x0000FFu);
-    EXPECT_EQ(ctl->R_Level->image(), ctl->R_Level->ownImage()) << "a negative sum leaves the bar empty";
+    EXPECT_EQ(ctl->testParts().R_Level->image(), ctl->testParts().R_Level->ownImage()) << "a negative sum leaves the bar empty";
 
     ctl->UpdateBalanceBars(0, 150);  // 10 pixels, no blue edge on the left
-    const QImage& r = ctl->R_Level->image();
+    const QImage& r = ctl->testParts().R_Level->image();
     EXPECT_EQ(r.pixel(0, 1) & 0xFFFFFF, 0x80FFFFu);
     EXPECT_EQ(r.pixel(0, 0) & 0xFFFFFF, 0x0000FFu);
     EXPECT_EQ(r.pixel(9, 2) & 0xFFFFFF, 0x80FFFFu);
@@ -170,18 +170,18 @@ TEST_F(ControlPanelTest, DotPictureHoldsTheDisplayAndTheColumnsComeBack) {
     panel->dotPicture[2][1].store(-1);
     Store(panel->dotPictureCount, 1);
     ctl->PollDotPicture();
-    EXPECT_EQ(ctl->GSDisp->interval(), 50);
-    EXPECT_TRUE(ctl->GSDisp->isActive());
+    EXPECT_EQ(ctl->testParts().GSDisp->interval(), 50);
+    EXPECT_TRUE(ctl->testParts().GSDisp->isActive());
     ctl->GSDispTimer();
     EXPECT_TRUE(ctl->dotPictureShowing());
-    EXPECT_EQ(ctl->GSDisp->interval(), 3000);
+    EXPECT_EQ(ctl->testParts().GSDisp->interval(), 3000);
     const PixelRect dot = DotCellRect(2, 1);
-    EXPECT_EQ(ctl->EQ->image().pixel(dot.left, dot.top), TheArtwork().eqCells.pixel(7, 0));
+    EXPECT_EQ(ctl->testParts().EQ->image().pixel(dot.left, dot.top), TheArtwork().eqCells.pixel(7, 0));
     EXPECT_EQ(Column(*ctl, 1)[0], 0) << "the picture replaced the columns";
     ctl->UpdateLevelColumn(1, 4, 6);  // not drawn while the picture shows
     main->shown().meter[1] = 6;
     ctl->GSDispTimer();
-    EXPECT_FALSE(ctl->GSDisp->isActive());
+    EXPECT_FALSE(ctl->testParts().GSDisp->isActive());
     EXPECT_FALSE(ctl->dotPictureShowing());
     EXPECT_EQ(Column(*ctl, 1), (std::vector<int>{1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
 }
@@ -189,7 +189,7 @@ TEST_F(ControlPanelTest, DotPictureHoldsTheDisplayAndTheColumnsComeBack) {
 TEST_F(ControlPanelTest, MarksLightAfterGsThenXgAndClearOnTheNextSong) {
     const QImage& lit = TheArtwork().marksLit;
     auto markLit = [&](int x) {
-        return ctl->MIDIMark->image().copy(x, 1, 21, 14) == lit.copy(x, 0, 21, 14).convertToFormat(QImage::Format_RGB32);
+        return ctl->testParts().MIDIMark->image().copy(x, 1, 21, 14) == lit.copy(x, 0, 21, 14).convertToFormat(QImage::Format_RGB32);
     };
     panel->soundModuleMarks[kMarkGS].store(-1);
     Store(panel->markRequest, 1);
@@ -204,26 +204,26 @@ TEST_F(ControlPanelTest, MarksLightAfterGsThenXgAndClearOnTheNextSong) {
 
     panel->midiName.set("MODE 2");
     ctl->RefreshPanel();
-    EXPECT_EQ(ctl->MIDIName->text(), QStringLiteral("MODE 2"));
+    EXPECT_EQ(ctl->moduleName(), QStringLiteral("MODE 2"));
     ctl->ClearModuleMarks();
-    EXPECT_EQ(ctl->MIDIMark->image(), ctl->MIDIMark->ownImage());
-    EXPECT_TRUE(ctl->MIDIName->text().isEmpty());
+    EXPECT_EQ(ctl->testParts().MIDIMark->image(), ctl->testParts().MIDIMark->ownImage());
+    EXPECT_TRUE(ctl->moduleName().isEmpty());
     for (const auto& f : panel->soundModuleMarks) EXPECT_EQ(f.load(), 0);
 }
 
 TEST_F(ControlPanelTest, ButtonsCarryTheirToolTipsAndTheKnobItsPlace) {
     EXPECT_EQ(ctl->size(), QSize(618, 124));
     const std::pair<TransportButton*, const char*> tips[] = {
-        {ctl->CMD_Play, "再生"},   {ctl->CMD_Stop, "停止"},     {ctl->CMD_Pause, "一時停止"},
-        {ctl->CMD_REW, "巻き戻し"}, {ctl->CMD_FF, "早送り"},      {ctl->CMD_Prev, "前曲再生"},
-        {ctl->CMD_Next, "次曲再生"}, {ctl->CMD_Start, "最初から再生"}};
+        {ctl->testParts().CMD_Play, "再生"},   {ctl->testParts().CMD_Stop, "停止"},     {ctl->testParts().CMD_Pause, "一時停止"},
+        {ctl->testParts().CMD_REW, "巻き戻し"}, {ctl->testParts().CMD_FF, "早送り"},      {ctl->testParts().CMD_Prev, "前曲再生"},
+        {ctl->testParts().CMD_Next, "次曲再生"}, {ctl->testParts().CMD_Start, "最初から再生"}};
     for (auto [button, tip] : tips) EXPECT_EQ(button->toolTip(), QString::fromUtf8(tip));
-    ctl->CMD_Play->setPlayPicture(PlayPicture::Playing);
-    EXPECT_EQ(ctl->CMD_Play->grab().toImage().pixel(14, 11), ctl->CMD_Play->grab().toImage().pixel(14, 11));
-    ctl->Picture3->setLeftTwips(8920);
-    EXPECT_EQ(ctl->Picture3->x(), 595);
-    ctl->Picture3->setLeftTwips(2100);
-    EXPECT_EQ(ctl->Picture3->x(), 140);
+    ctl->testParts().CMD_Play->setPlayPicture(PlayPicture::Playing);
+    EXPECT_EQ(ctl->testParts().CMD_Play->grab().toImage().pixel(14, 11), ctl->testParts().CMD_Play->grab().toImage().pixel(14, 11));
+    ctl->testParts().Picture3->setLeftTwips(8920);
+    EXPECT_EQ(ctl->testParts().Picture3->x(), 595);
+    ctl->testParts().Picture3->setLeftTwips(2100);
+    EXPECT_EQ(ctl->testParts().Picture3->x(), 140);
 }
 
 }  // namespace

@@ -59,11 +59,11 @@ int main(int argc, char** argv) {
     panel.soundModuleMarks[kMarkGM].store(-1);
     main.KeyBoradWnd->TBLabel->setText(QStringLiteral("480"));
     main.KeyBoradWnd->BeatLabel->setText(QStringLiteral("4/4"));
-    ctl->TitleCap->setText(QString::fromUtf8("夜明けのメロディ (Dawn Melody)"));
-    ctl->FileNameCap->setText(QStringLiteral("dawn_melody.mid"));
+    ctl->showTitle(QString::fromUtf8("夜明けのメロディ (Dawn Melody)"));
+    ctl->showFileName(QStringLiteral("dawn_melody.mid"));
     ctl->PaintTotals({245, 98 * 4 * 480, 480, 4});
-    ctl->Picture3->setLeftTwips(2100 + 83 * 6820 / 245);
-    ctl->CMD_Play->setPlayPicture(PlayPicture::Playing);
+    ctl->setKnobLeft(2100 + 83 * 6820 / 245);
+    ctl->setPlayPicture(PlayPicture::Playing);
     main.setCpuUsageSource([] { return 37; });
 
     main.setYield({});

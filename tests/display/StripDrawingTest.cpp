@@ -206,7 +206,7 @@ double Contrast(const QColor& a, const QColor& b) {
 // entry) at once, the slider knob cannot be dragged.
 TEST_F(StartValues, BeforeAnySongTheFieldsShowTheirStartValues) {
     EXPECT_EQ(main->KeyBoradWnd->BeatLabel->text(), QStringLiteral("4/4"));
-    EXPECT_FALSE(ctl->Picture3->isEnabled());
+    EXPECT_FALSE(ctl->positionSliderEnabled());
 
     std::vector<std::pair<int, int>> seen;
     QObject::connect(main.get(), &MainWnd::effectInfoChanged, [&](int f, int v) { seen.emplace_back(f, v); });
