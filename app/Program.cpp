@@ -14,6 +14,7 @@
 #include "app/CtlWnd.h"
 #include "app/ProgramIcon.h"
 #include "app/LibraryReport.h"
+#include "app/PlayerKeys.h"
 #include "app/FileCommands.h"
 #include "app/FileDialogs.h"
 #include "app/QtMessageSink.h"
@@ -256,6 +257,25 @@ void Program::wire() {
             QDesktopServices::openUrl(QUrl(address, QUrl::StrictMode));
     });
     ctlWnd_->setWrdButtonHandler([this] { wrdBinding_->wrdButtonUp(); });
+
+    // The player's keys and the menus' shortcuts work from either window.
+    PlayerKeyCommands keys;
+    keys.playPause = [this] {
+        if (Load(player_->state().stopped) == -1) ctlWnd_->playUp();
+        else ctlWnd_->pauseUp();
+    };
+    keys.play = [this] { ctlWnd_->playUp(); };
+    keys.pause = [this] { ctlWnd_->pauseUp(); };
+    keys.stop = [this] { ctlWnd_->stopUp(); };
+    keys.windDown = [this](bool forward) { ctlWnd_->windDown(forward); };
+    keys.windUp = [this] { ctlWnd_->windUp(); };
+    keys.next = [this] { ctlWnd_->nextClick(); };
+    keys.previous = [this] { ctlWnd_->prevClick(); };
+    keys.fullExit = [this] { RequestFullExit(); };
+    playerKeys_ = new PlayerKeys(std::move(keys), this);
+    playerKeys_->addWindow(ctlWnd_.get());
+    playerKeys_->addWindow(mainWnd_.get());
+    ShareShortcuts(ctlWnd_.get(), mainWnd_.get());
 }
 
 void Program::openUrl(const QUrl& url) {

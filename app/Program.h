@@ -42,6 +42,7 @@ class EffectPage;
 class FileCommands;
 class FileDialogs;
 class PlayList;
+class PlayerKeys;
 struct OpenSources;
 class MainWnd;
 class MenuObj;
@@ -156,6 +157,7 @@ public:
     WrdBinding& wrdBinding() { return *wrdBinding_; }
     WrdWnd& wrdWnd() { return *wrdWnd_; }
     WindowCoupling& coupling() { return *coupling_; }
+    PlayerKeys& playerKeys() { return *playerKeys_; }
 
     // ---- settings and arrangements ----
     // Reads the arrangement files and rebuilds the "アレンジ" menu; with no
@@ -226,6 +228,7 @@ private:
     std::unique_ptr<WrdWnd> wrdWnd_;
     EffectPage* effectPage_ = nullptr;  // a child of the main window's effect page
     WindowCoupling* coupling_ = nullptr;
+    PlayerKeys* playerKeys_ = nullptr;  // the keys of every window of the program
     std::unique_ptr<PartLabelSync> labelSync_;
     QTimer* labelTimer_ = nullptr;
     bool ended_ = false;

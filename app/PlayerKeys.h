@@ -1,0 +1,67 @@
+#pragma once
+// The keys of a player, alike in every window of the program that takes
+// them (the control window, the main window, the play-list window): Space
+// plays or pauses, Left and Right held wind back and forward as the REW and
+// FF buttons do, Ctrl+Left and Ctrl+Right go to the previous and next song,
+// Ctrl+Q ends the program completely, and the keyboard's media keys (where
+// the desktop sends them to the window) play, pause, stop and step through
+// the list. A text box with the focus keeps its own keys.
+//
+// ShareShortcuts makes the menu shortcuts of one window (Ctrl+O, F1, ...)
+// work while another window is active.
+//
+// UI thread only.
+
+#include <QObject>
+#include <QList>
+#include <QPointer>
+
+#include <functional>
+
+class QKeyEvent;
+class QWidget;
+
+namespace velmora {
+
+struct PlayerKeyCommands {
+    std::function<void()> playPause;              // Space, the play/pause media key
+    std::function<void()> play;                   // a media key that only plays
+    std::function<void()> pause;                  // a media key that only pauses
+    std::function<void()> stop;                   // the stop media key
+    std::function<void(bool forward)> windDown;   // Right (forward) or Left pressed
+    std::function<void()> windUp;                 // released
+    std::function<void()> next;                   // Ctrl+Right, the next media key
+    std::function<void()> previous;               // Ctrl+Left, the previous media key
+    std::function<void()> fullExit;               // Ctrl+Q
+};
+
+class PlayerKeys final : public QObject {
+    Q_OBJECT
+public:
+    PlayerKeys(PlayerKeyCommands commands, QObject* parent = nullptr);
+    ~PlayerKeys() override;
+
+    // The keys work while the focus is in `window` (a top-level widget).
+    void addWindow(QWidget* window);
+
+    // Key events as they reach a widget of the windows; true when taken.
+    // The program's event filter calls it; tests may too.
+    bool handleKey(QWidget* receiver, QKeyEvent* event);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool ours(const QWidget* w) const;
+    void endWinding();
+
+    PlayerKeyCommands commands_;
+    QList<QPointer<QWidget>> windows_;
+    bool winding_ = false;
+};
+
+// Every action of `from` (and its menus) that has a shortcut works while
+// `to` is the active window too.
+void ShareShortcuts(QWidget* from, QWidget* to);
+
+}  // namespace velmora
