@@ -143,7 +143,9 @@ Program::Program(ProgramDeps deps) : deps_(deps) {
     playList_->setStartHold([messages] { return messages->boxOpen(); });
     openSources_ = std::make_unique<OpenSources>(*messages);
     openSources_->converterPresent = [this] { return recomposer_->ConverterPresent(); };
-    openSources_->listArchive = [this](const std::string& path) { return archives_->ListArchiveSongs(path); };
+    openSources_->listArchive = [this](const std::string& path, MessageSink& messages) {
+        return archives_->ListArchiveSongs(path, &messages);
+    };
 
     mainWnd_ = std::make_unique<MainWnd>(player_->channels(), player_->panel());
     // The display window has no close box and no task-bar entry: it lives
@@ -516,6 +518,8 @@ void Program::dockMainWindow() {
 }
 
 void Program::Start(const std::string& songPath) {
+    // Copies staged by a packing that was killed are of no use to anyone.
+    RemoveWorkLeftovers();
     LoadArrangements();
     ctlWnd_->BuildPortMenu(deps_.midiOut.devices());
     // The settings place both windows and set the engine, the menus and the

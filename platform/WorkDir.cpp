@@ -3,7 +3,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 #include <fcntl.h>
+#include <dirent.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -72,6 +75,68 @@ std::optional<std::filesystem::path> WorkDir() {
     // someone may have put something else in its place.
     if (!g_cached || PreparePrivateFolder(*g_cached)) g_cached = Resolve();
     return g_cached;
+}
+
+std::optional<OwnedFolder> OwnedFolder::Open(const std::filesystem::path& folder, bool exclusive) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    OwnedFolder owned(fd);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return std::nullopt;
+    if (exclusive && ::flock(fd, LOCK_EX | LOCK_NB) != 0) return std::nullopt;
+    return owned;
+}
+
+OwnedFolder::~OwnedFolder() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+OwnedFolder::OwnedFolder(OwnedFolder&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+
+OwnedFolder& OwnedFolder::operator=(OwnedFolder&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = other.fd_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+size_t OwnedFolder::RemoveOwnFiles(const std::function<bool(std::string_view)>& ours) const {
+    // The listing runs on a second descriptor of the same folder, so that
+    // the held one keeps its place and its lock.
+    const int listFd = ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listFd < 0) return 0;
+    DIR* dir = ::fdopendir(listFd);
+    if (dir == nullptr) {
+        ::close(listFd);
+        return 0;
+    }
+    std::vector<std::string> doomed;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string_view name = e->d_name;
+        if (name == "." || name == ".." || (ours && !ours(name))) continue;
+        struct stat st {};
+        if (::fstatat(fd_, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) doomed.emplace_back(name);
+    }
+    ::closedir(dir);
+    size_t removed = 0;
+    for (const std::string& name : doomed)
+        if (::unlinkat(fd_, name.c_str(), 0) == 0) ++removed;
+    return removed;
+}
+
+bool EmptyOwnedFolder(const std::filesystem::path& folder) {
+    const std::optional<OwnedFolder> owned = OwnedFolder::Open(folder, true);
+    if (!owned) return false;
+    owned->RemoveOwnFiles();
+    return true;
+}
+
+void RemoveWorkLeftovers() {
+    const std::optional<std::filesystem::path> work = WorkDir();
+    if (work) EmptyOwnedFolder(*work / kStagingFolderName);
 }
 
 void SetWorkDirOverride(std::optional<std::filesystem::path> folder) {

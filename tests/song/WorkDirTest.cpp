@@ -103,5 +103,59 @@ TEST_F(WorkDirTest, IsMadeAgainWhenRemoved) {
     EXPECT_TRUE(std::filesystem::is_directory(base.path() / "Velmora"));
 }
 
+// Emptying a folder removes only the regular files of ours directly in it:
+// never through a link in the folder's place, never what a link inside
+// leads to, never a sub-folder, never another user's file.
+TEST_F(WorkDirTest, EmptyingRemovesOnlyOurOwnFilesOfTheFolderItself) {
+    const auto victim = base.path() / "victim";
+    std::filesystem::create_directories(victim / "sub");
+    base.write("victim/precious.mid", {1});
+    base.write("victim/sub/deep.mid", {2});
+    const auto folder = base.path() / "ArcTemp";
+    std::filesystem::create_directory_symlink(victim, folder);
+    EXPECT_FALSE(EmptyOwnedFolder(folder));
+    EXPECT_TRUE(std::filesystem::exists(victim / "precious.mid"));
+    EXPECT_TRUE(std::filesystem::exists(victim / "sub" / "deep.mid"));
+
+    std::filesystem::remove(folder);
+    std::filesystem::create_directories(folder / "kept");
+    base.write("ArcTemp/staged.mid", {3});
+    base.write("ArcTemp/kept/inner.mid", {4});
+    std::filesystem::create_symlink(victim / "precious.mid", folder / "link.mid");
+    std::filesystem::create_directory_symlink(victim, folder / "dirlink");
+    if (::geteuid() == 0) {
+        base.write("ArcTemp/theirs.mid", {5});
+        ASSERT_EQ(::chown((folder / "theirs.mid").c_str(), 65534, 65534), 0);
+    }
+    EXPECT_TRUE(EmptyOwnedFolder(folder));
+    EXPECT_FALSE(std::filesystem::exists(folder / "staged.mid"));
+    EXPECT_TRUE(std::filesystem::exists(folder / "kept" / "inner.mid"));
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "link.mid"));
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "dirlink"));
+    EXPECT_TRUE(std::filesystem::exists(victim / "precious.mid"));
+    EXPECT_TRUE(std::filesystem::exists(victim / "sub" / "deep.mid"));
+    if (::geteuid() == 0) {
+        EXPECT_TRUE(std::filesystem::exists(folder / "theirs.mid"));
+    }
+}
+
+TEST_F(WorkDirTest, LeftoversOfAKilledPackingGoAtStartUnlessAPackingRuns) {
+    SetWorkDirOverride(base.path() / "Velmora");
+    const auto staging = WorkDir().value() / kStagingFolderName;
+    ASSERT_FALSE(PreparePrivateFolder(staging));
+    base.write("Velmora/ArcTemp/song.mid", {1});
+    base.write("Velmora/kept.mid", {2});
+    {
+        // Another run holds the staging folder while it packs.
+        const std::optional<OwnedFolder> packing = OwnedFolder::Open(staging, true);
+        ASSERT_TRUE(packing);
+        RemoveWorkLeftovers();
+        EXPECT_TRUE(std::filesystem::exists(staging / "song.mid"));
+    }
+    RemoveWorkLeftovers();
+    EXPECT_FALSE(std::filesystem::exists(staging / "song.mid"));
+    EXPECT_TRUE(std::filesystem::exists(base.path() / "Velmora" / "kept.mid")) << "only the staging folder is emptied";
+}
+
 }  // namespace
 }  // namespace velmora
