@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
     Player player(std::move(deps));
     PlayList list(player);
     OpenSources sources(messages);
-    sources.listArchive = [&](const std::string& p) { return archives.ListArchiveSongs(p); };
+    sources.listArchive = [&](const std::string& p, MessageSink& m) { return archives.ListArchiveSongs(p, &m); };
 
     const std::string lzh = (dir / "pack.lzh").string();
     const std::string single = (dir / "single.lzh").string();

@@ -4,6 +4,7 @@
 #include "plugins/ArchiverApi.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <type_traits>
 #include <unistd.h>
 
@@ -15,10 +16,34 @@ char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + '
 
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
-// A name the command line can carry and the work folder can hold as it is.
+// A name the command line can carry, a list file line can hold and the work
+// folder can hold as it is.
 bool UsableName(std::string_view name) {
     return !name.empty() && name != "." && name != ".." && name.size() <= 255 &&
-           name.find_first_of("/\"\\") == std::string_view::npos && name.find('\0') == std::string_view::npos;
+           name.find_first_of("/\"\\\r\n") == std::string_view::npos && name.find('\0') == std::string_view::npos;
+}
+
+// A line break inside a name would split the line of a saved list in two.
+bool HasLineBreak(std::string_view name) { return name.find_first_of("\r\n") != std::string_view::npos; }
+
+// A name with its line breaks shown as visible marks, for a message.
+std::string Shown(std::string name) {
+    std::string out;
+    for (char c : name) out += c == '\n' ? std::string("\\n") : c == '\r' ? std::string("\\r") : std::string(1, c);
+    return out;
+}
+
+// Names for a message: the first ten, then how many more.
+std::string NameLines(const std::vector<std::string>& names) {
+    std::string text;
+    for (size_t k = 0; k < names.size() && k < 10; ++k) text += "\n" + names[k];
+    if (names.size() > 10) text += "\n... " + std::to_string(names.size() - 10) + " more";
+    return text;
+}
+
+bool IsRegularFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 }  // namespace
@@ -94,7 +119,8 @@ std::string ArchiveAccess::ArchivePathOf(const PlayListEntry& entry) {
     return entry.folder + "/" + entry.archive;
 }
 
-std::vector<PlayListEntry> ArchiveAccess::ListArchiveSongs(const std::string& archivePath) {
+std::vector<PlayListEntry> ArchiveAccess::ListArchiveSongs(const std::string& archivePath, MessageSink* to) {
+    MessageSink& messages = to != nullptr ? *to : messages_;
     std::vector<PlayListEntry> entries;
     const Api* a = api(ArchiveTypeOf(archivePath));
     if (a == nullptr) return entries;
@@ -106,22 +132,38 @@ std::vector<PlayListEntry> ArchiveAccess::ListArchiveSongs(const std::string& ar
 
     // One opening serves every extension: each search starts from the first member.
     ArchiveHandle handle = a->openArchive(nullptr, archivePath.c_str(), 1);
-    if (handle == nullptr) return entries;
+    if (handle == nullptr) {
+        // A file of the archive's type that the archiver cannot read at all
+        // is damaged at its first header (or no archive of that type).
+        if (IsRegularFile(archivePath)) messages.showError(std::string(kArchiveUnreadableMessage) + "\n" + archivePath);
+        return entries;
+    }
     MemberInfo info{};
+    bool damaged = false;
+    std::vector<std::string> refused;
     for (std::string_view extension : kArchiveSongExtensions) {
         const std::string wildcard = "*." + std::string(extension);
-        for (int r = a->findFirst(handle, wildcard.c_str(), &info); r == 0; r = a->findNext(handle, &info)) {
+        int r = a->findFirst(handle, wildcard.c_str(), &info);
+        for (; r == 0; r = a->findNext(handle, &info)) {
             info.fileName[sizeof info.fileName - 1] = '\0';
             const std::string stored = info.fileName;
             const size_t cut = stored.find_last_of('/');
             std::string name = cut == std::string::npos ? stored : stored.substr(cut + 1);
+            if (HasLineBreak(name)) {
+                refused.push_back(Shown(name));
+                continue;
+            }
             if (!UsableName(name)) continue;
             PlayListEntry entry = proto;
             entry.fileName = std::move(name);
             entries.push_back(std::move(entry));
         }
+        damaged = damaged || r == kArchiverDamaged;
     }
     a->closeArchive(handle);
+    if (damaged) messages.showError(std::string(kArchiveDamagedMessage) + "\n" + archivePath);
+    if (!refused.empty())
+        messages.showError(std::string(kLineBreakNameMessage) + "\n" + archivePath + NameLines(refused));
     return entries;
 }
 
@@ -163,30 +205,44 @@ std::string ArchiveAccess::ExtractEntry(const PlayListEntry& entry) {
     a->setCursorMode(1);
     std::array<char, 4096> output{};
     const int result = a->command(nullptr, command.c_str(), output.data(), static_cast<uint32_t>(output.size()));
-    if (result == kArchiverTooLarge) {
-        // The plugin names the refused members, one a line; only those of
-        // the size limit are of interest to the user.
-        std::string text(kMemberTooLargeMessage);
-        const std::string names(output.data());
+    // The plugin names each member that went wrong, one a line: "name" alone
+    // for one refused by the size limits, "name: why" for the others.
+    std::vector<std::string> tooLarge, damaged, noRoom;
+    bool archiveDamaged = false;
+    if (result != kArchiverOk) {
+        const std::string lines(output.data());
         size_t start = 0;
-        while (start < names.size()) {
-            const size_t end = names.find('\n', start);
-            const std::string line = names.substr(start, end == std::string::npos ? std::string::npos : end - start);
-            if (!line.empty() && line.find(": ") == std::string::npos) text += "\n" + line;
+        while (start < lines.size()) {
+            const size_t end = lines.find('\n', start);
+            const std::string line = lines.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            const size_t colon = line.rfind(": ");
+            const std::string name = colon == std::string::npos ? line : line.substr(0, colon);
+            const std::string why = colon == std::string::npos ? std::string() : line.substr(colon + 2);
+            if (!line.empty() && colon == std::string::npos) tooLarge.push_back(name);
+            else if (why == "damaged data") damaged.push_back(name);
+            else if (why == "no room left") noRoom.push_back(name);
+            else if (why == "damaged archive" || why == "cannot read the archive") archiveDamaged = true;
             if (end == std::string::npos) break;
             start = end + 1;
         }
-        messages_.showError(text);
-        // The refused song is not there: the play request stops quietly.
-        if (::access(song.c_str(), F_OK) != 0) return {};
     }
+    const bool songThere = ::access(song.c_str(), F_OK) == 0;
+    // A song missing behind a damaged header, or in an archive that cannot be
+    // read at all, is a damaged archive too.
+    if (archiveDamaged && !songThere && damaged.empty() && IsRegularFile(archivePath)) damaged.push_back(entry.fileName);
+    if (!tooLarge.empty()) messages_.showError(std::string(kMemberTooLargeMessage) + NameLines(tooLarge));
+    if (!damaged.empty())
+        messages_.showError(std::string(kMemberDamagedMessage) + "\n" + archivePath + NameLines(damaged));
+    if (!noRoom.empty()) messages_.showError(std::string(kWorkFolderFullMessage) + "\n" + archivePath + NameLines(noRoom));
+    // What could not be taken out has been said; the play request then stops quietly.
+    if (!songThere && (!tooLarge.empty() || !damaged.empty() || !noRoom.empty())) return {};
     return song;
 }
 
-bool ArchiveAccess::AddToLzh(const std::string& archivePath, const std::vector<std::string>& files) {
+bool ArchiveAccess::AddToLzh(const std::string& archivePath, const std::vector<std::string>& files, LzhWrite mode) {
     const Api* a = api(ArchiveType::Lzh);
     if (a == nullptr || archivePath.find('"') != std::string::npos) return false;
-    std::string command = "a -y1n1 " + Quoted(archivePath);
+    std::string command = std::string(mode == LzhWrite::Replace ? "a -y1n1 -replace " : "a -y1n1 ") + Quoted(archivePath);
     for (const std::string& f : files) {
         if (f.find('"') != std::string::npos) return false;  // cannot be quoted on the command line
         command += " " + Quoted(f);

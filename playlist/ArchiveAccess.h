@@ -46,6 +46,17 @@ inline constexpr std::string_view kNoUnzipMessage = "書庫を操作するため
 inline constexpr std::string_view kMemberTooLargeMessage =
     "書庫の中のファイルが大きすぎるため取り出しませんでした（256MBまで）";
 inline constexpr std::string_view kNoWorkFolderMessage = "作業フォルダが作成できないため書庫から取り出せません";
+inline constexpr std::string_view kArchiveUnreadableMessage = "書庫が壊れているため読み込めません";
+inline constexpr std::string_view kArchiveDamagedMessage = "書庫が壊れているため途中までしか読み込めませんでした";
+inline constexpr std::string_view kMemberDamagedMessage = "書庫が壊れているため取り出せません";
+inline constexpr std::string_view kWorkFolderFullMessage = "作業フォルダに空きがないため書庫から取り出せません";
+inline constexpr std::string_view kLineBreakNameMessage = "名前に改行を含むファイルは読み込みませんでした";
+
+// How the LZH packing writes its archive.
+enum class LzhWrite {
+    Add,     // into the archive as it is, creating it when missing
+    Replace  // a new archive of the files alone, in place of an existing one
+};
 
 class ArchiveAccess final : public ArchiveSource {
 public:
@@ -57,24 +68,31 @@ public:
 
     // The archive listing: one entry per song member ({FileName = the
     // member's base name, Folder = the archive's folder, Archive = its file
-    // name}). Nothing, and nothing shown, when the plugin is missing or the
-    // archive cannot be read.
-    std::vector<PlayListEntry> ListArchiveSongs(const std::string& archivePath);
+    // name}). Nothing, and nothing shown, when the plugin is missing. An
+    // archive that cannot be read, or whose list a damaged header cuts
+    // short, is named in a message (to `messages`, or the usual sink when
+    // null); so are members whose name holds a line break, which are left
+    // out, as a saved list could not hold them.
+    std::vector<PlayListEntry> ListArchiveSongs(const std::string& archivePath, MessageSink* messages = nullptr);
 
     // ExtractEntry: takes the entry's song and its companions out into the
     // work folder and returns the song's path there; "" when the entry's
     // archive type is unknown, its plugin is missing (with the message) or
     // nothing can be written. Old copies of the song and of its named
     // companions are removed first, so what plays is never a file left over
-    // from another archive.
+    // from another archive. A member that is damaged or finds the work
+    // folder full is named with its archive in a message; "" then when the
+    // song itself is not there.
     std::string ExtractEntry(const PlayListEntry& entry) override;
 
     // The LZH packing of the save command: adds the files (full paths, or a
     // folder with a wildcard such as "/tmp/x/ArcTemp/*.*") to the archive,
-    // creating it when missing. False when the plugin is missing (nothing is
-    // shown), a path holds a double quote (the command line cannot carry it)
-    // or the archive could not be written.
-    bool AddToLzh(const std::string& archivePath, const std::vector<std::string>& files);
+    // creating it when missing, or writes a new archive of them alone. False
+    // when the plugin is missing (nothing is shown), a path holds a double
+    // quote (the command line cannot carry it), a file cannot be read or the
+    // archive could not be written.
+    bool AddToLzh(const std::string& archivePath, const std::vector<std::string>& files,
+                  LzhWrite mode = LzhWrite::Add);
 
     // The plugin's version times 100, 0 when it is missing.
     uint16_t ArchiverVersion(ArchiveType type);

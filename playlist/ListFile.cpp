@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 
 #include <fcntl.h>
@@ -117,9 +118,16 @@ std::string ListFileText(std::span<const PlayListEntry> entries) {
 
 std::optional<std::string> WriteListFile(const std::string& path, std::span<const PlayListEntry> entries) {
     const std::string text = ListFileText(entries);
-    std::string temp = JoinPath(FolderOf(path).empty() ? "." : FolderOf(path), "." + FileNameOf(path) + ".XXXXXX");
-    const int fd = ::mkstemp(temp.data());
+    const std::string folder = FolderOf(path).empty() ? "." : FolderOf(path);
+    std::string temp = JoinPath(folder, "." + FileNameOf(path) + ".XXXXXX");
+    // The new list is written as an unnamed file where the file system has
+    // them, so a run killed meanwhile leaves nothing; it is named only once
+    // it is complete. Elsewhere a hidden file beside the list serves.
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    const bool unnamed = fd >= 0;
+    if (!unnamed) fd = ::mkstemp(temp.data());
     if (fd < 0) return std::string(std::strerror(errno));
+    bool named = !unnamed;
     size_t done = 0;
     bool ok = true;
     while (done < text.size()) {
@@ -136,10 +144,24 @@ std::optional<std::string> WriteListFile(const std::string& path, std::span<cons
     const mode_t mask = ::umask(0);
     ::umask(mask);
     ok = ok && ::fchmod(fd, 0666 & ~mask) == 0 && ::fsync(fd) == 0;
+    if (ok && unnamed) {
+        // The finished file gets a hidden name only now, to be renamed at once.
+        static std::atomic<unsigned> counter{0};
+        temp = JoinPath(folder, "." + FileNameOf(path) + "." + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        ok = ::linkat(fd, "", AT_FDCWD, temp.c_str(), AT_EMPTY_PATH) == 0 ||
+             ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0;
+        if (!ok) {
+            const std::string reason = std::strerror(errno);
+            ::close(fd);
+            return reason;
+        }
+        named = true;
+    }
     ok = ::close(fd) == 0 && ok;
     if (ok && ::rename(temp.c_str(), path.c_str()) == 0) return std::nullopt;
     const std::string reason = std::strerror(err != 0 ? err : errno);
-    ::unlink(temp.c_str());
+    if (named) ::unlink(temp.c_str());
     return reason;
 }
 

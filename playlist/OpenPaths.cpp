@@ -118,7 +118,7 @@ void CollectPath(const std::string& path, const OpenSources& sources, std::vecto
         case FileType::Lzh:
         case FileType::Zip:
             if (sources.listArchive) {
-                std::vector<PlayListEntry> members = sources.listArchive(path);
+                std::vector<PlayListEntry> members = sources.listArchive(path, sources.messages);
                 out.insert(out.end(), std::make_move_iterator(members.begin()), std::make_move_iterator(members.end()));
             }
             break;

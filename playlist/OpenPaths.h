@@ -26,9 +26,9 @@ struct OpenSources {
     // Whether the Recomposer converter is there; empty: it is not.
     std::function<bool()> converterPresent;
     // The song members of an archive (LZH or ZIP by its name) as entries, in
-    // listing order; nothing when its archiver is missing. Empty: archives
-    // add nothing.
-    std::function<std::vector<PlayListEntry>(const std::string& archivePath)> listArchive;
+    // listing order; nothing when its archiver is missing. What it has to
+    // say goes to `messages`. Empty: archives add nothing.
+    std::function<std::vector<PlayListEntry>(const std::string& archivePath, MessageSink& messages)> listArchive;
 
     bool ConverterPresent() const { return converterPresent && converterPresent(); }
 };

@@ -19,20 +19,24 @@ namespace velmora {
 class ArchiveAccess;
 
 // The names the songs take in the archive, in list order: each entry's file
-// name, numbered when an earlier entry took it already (compared without
-// regard to case, as the archive's readers may).
+// name as text (a name of raw CP932 bytes decoded, a double quote made "_"),
+// numbered when an earlier entry took it already (compared without regard to
+// case, as the archive's readers may).
 std::vector<std::string> PackedNames(std::span<const PlayListEntry> entries);
 
-// Packs the songs into `archivePath` (created, or added to when it exists),
-// staging them in `staging`, which is emptied before and after. A song that
-// cannot be had is left out without a message (taking it out of its archive
-// may show the archiver's own). False, with a message, when nothing could be
-// written.
+// Packs the songs into a new archive at `archivePath`; an existing file there
+// is replaced (keeping its mode; a link to a regular file is written
+// through). The songs are staged in `staging`, a private folder emptied of
+// our own files before and after; a staging folder that is not ours is
+// refused and left untouched. A song that cannot be had is named in a
+// message (taking it out of its archive may show the archiver's own) and the
+// result is false; so is it, with a message, when nothing could be written.
 bool PackSongsIntoLzh(const std::string& archivePath, std::span<const PlayListEntry> entries, ArchiveAccess& archives,
                       const std::filesystem::path& staging, MessageSink& messages);
 
 namespace msg {
 inline constexpr std::string_view kLzhNotWritten = "圧縮ファイルが保存できません";
+inline constexpr std::string_view kSongsNotPacked = "次の曲は圧縮ファイルに入れられませんでした";
 }  // namespace msg
 
 }  // namespace velmora

@@ -6,8 +6,9 @@
  * "Unlha" or "UnZip"; the player resolves them by name:
  *
  *   <P>OpenArchive(window, archivePath, mode)   -> handle, NULL when the file cannot be read
- *   <P>FindFirst(handle, wildcard, info)        -> 0 = a member found and described
- *   <P>FindNext(handle, info)                   -> 0 = the next member found
+ *   <P>FindFirst(handle, wildcard, info)        -> 0 = a member found and described (as FindNext)
+ *   <P>FindNext(handle, info)                   -> 0 = the next member found, kArchiverDamaged =
+ *                                                 no more, but a damaged header ended the list
  *   <P>CloseArchive(handle)                     -> 0
  *   <P>(window, commandLine, output, outputSize) -> kArchiverOk or an error code
  *   <P>SetCursorMode(mode)                      -> 1
@@ -19,13 +20,20 @@
  *   LZH extract:  e -y1n1 Q archive Q Q folder/ Q Q member Q [Q member Q ...]
  *   ZIP extract:  -x --i -qq -o Q archive Q Q folder/ Q Q member Q [...]
  *   LZH add:      a -y1n1 Q archive Q Q file-or-pattern Q [...]
+ *   LZH new:      a -y1n1 -replace Q archive Q Q file-or-pattern Q [...]
+ * A word is a switch only when it begins with "-" and is not quoted: a
+ * quoted name that begins with "-" is a name.
  * A member may be a wildcard ("*.png"); wildcards match the member's base
  * name without regard to ASCII case. Extraction writes every member by its
  * base name alone into the folder (regular-file members only, mode 0600, any
  * old file or link of that name removed first); a member named exactly is
  * written under the name asked for. Adding packs each file as an -lh5-
  * member with a level-2 header into a new archive, or into a copy of an
- * existing one that then replaces it.
+ * existing one that then replaces it; with "-replace" the new archive holds
+ * the files alone. The new archive keeps the old one's mode, and a link in
+ * its place is written through when it leads to a regular file (anything
+ * else is refused). Its names are all CP932 when each has a CP932 form,
+ * otherwise all UTF-8, and each header says which (code page 932 or 65001).
  *
  * Member names are UTF-8: names stored in the archive that are not valid
  * UTF-8 are read as CP932 (Shift-JIS). The find functions report regular-file
@@ -71,7 +79,8 @@ enum {
     kArchiverTooLarge = 0x8004,      /* a member was refused: absurd size or ratio */
     kArchiverCannotWrite = 0x8005,   /* the folder or the new archive cannot be written */
     kArchiverDamaged = 0x8006,       /* a member's data is damaged */
-    kArchiverUnsafeMember = 0x8007   /* a member was skipped: not a regular file or no usable name */
+    kArchiverUnsafeMember = 0x8007,  /* a member was skipped: not a regular file or no usable name */
+    kArchiverNoRoom = 0x8008         /* the folder's file system is full */
 };
 
 /* The largest member the plugins extract or pack (also the most one command

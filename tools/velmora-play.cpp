@@ -374,7 +374,9 @@ std::vector<PlayListEntry> BuildList(const std::vector<std::string>& files, Mess
     ArchiveAccess archives(messages);
     OpenSources sources(messages);
     sources.converterPresent = [&] { return recomposer.ConverterPresent(); };
-    sources.listArchive = [&](const std::string& path) { return archives.ListArchiveSongs(path); };
+    sources.listArchive = [&](const std::string& path, MessageSink& messages) {
+        return archives.ListArchiveSongs(path, &messages);
+    };
     std::vector<PlayListEntry> list = CollectEntries(paths, sources);
     if (list.size() > static_cast<size_t>(kPlayListCapacity)) {
         messages.showError(LeftOutMessage(static_cast<int32_t>(list.size()) - kPlayListCapacity));

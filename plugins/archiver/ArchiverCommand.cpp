@@ -7,6 +7,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -63,6 +67,7 @@ public:
 private:
     static int Rank(int code) {
         switch (code) {
+            case kArchiverNoRoom: return 8;
             case kArchiverTooLarge: return 7;
             case kArchiverDamaged: return 6;
             case kArchiverCannotRead: return 5;
@@ -82,7 +87,7 @@ bool WithinLimits(uint64_t bytes, uint64_t archiveBytes) {
     return bytes <= kRatioFloorBytes || bytes / VELMORA_ARCHIVER_MAX_RATIO <= archiveBytes;
 }
 
-enum class Copy { Done, TooLarge, Damaged, WriteFailed };
+enum class Copy { Done, TooLarge, Damaged, WriteFailed, NoRoom };
 
 Copy CopyMember(MemberData& data, int fd, uint64_t archiveBytes, uint64_t& budget) {
     uint64_t written = 0;
@@ -95,7 +100,7 @@ Copy CopyMember(MemberData& data, int fd, uint64_t archiveBytes, uint64_t& budge
         }
         written += piece.size();
         if (!WithinLimits(written, archiveBytes) || written > budget) return Copy::TooLarge;
-        if (!WriteAll(fd, piece)) return Copy::WriteFailed;
+        if (!WriteAll(fd, piece)) return errno == ENOSPC || errno == EDQUOT ? Copy::NoRoom : Copy::WriteFailed;
     }
 }
 
@@ -122,24 +127,31 @@ struct Wanted {
 
 }  // namespace
 
-std::vector<std::string> SplitCommandLine(std::string_view line) {
-    std::vector<std::string> words;
-    std::string word;
+std::vector<CommandWord> SplitCommandWords(std::string_view line) {
+    std::vector<CommandWord> words;
+    CommandWord word;
     bool inWord = false, quoted = false;
     for (char c : line) {
         if (c == '"') {
             quoted = !quoted;
+            word.quoted = true;
             inWord = true;
         } else if (!quoted && (c == ' ' || c == '\t' || c == '\r' || c == '\n')) {
             if (inWord) words.push_back(word);
-            word.clear();
+            word = {};
             inWord = false;
         } else {
-            word += c;
+            word.text += c;
             inWord = true;
         }
     }
     if (inWord) words.push_back(word);
+    return words;
+}
+
+std::vector<std::string> SplitCommandLine(std::string_view line) {
+    std::vector<std::string> words;
+    for (CommandWord& w : SplitCommandWords(line)) words.push_back(std::move(w.text));
     return words;
 }
 
@@ -204,7 +216,8 @@ CommandResult ExtractMembers(const std::string& archivePath, ArchiveFormat forma
         }
         Fd out(::openat(dir.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (out.get() < 0 || ::fchmod(out.get(), 0600) != 0) {
-            outcome.note(kArchiverCannotWrite, name + ": cannot create the file");
+            const bool full = errno == ENOSPC || errno == EDQUOT;
+            outcome.note(full ? kArchiverNoRoom : kArchiverCannotWrite, name + (full ? ": no room left" : ": cannot create the file"));
             return true;
         }
         const Copy copied = CopyMember(data, out.get(), archiveBytes, budget);
@@ -213,6 +226,7 @@ CommandResult ExtractMembers(const std::string& archivePath, ArchiveFormat forma
         ::unlinkat(dir.get(), name.c_str(), 0);
         if (copied == Copy::TooLarge) outcome.note(kArchiverTooLarge, name);
         else if (copied == Copy::Damaged) outcome.note(kArchiverDamaged, name + ": damaged data");
+        else if (copied == Copy::NoRoom) outcome.note(kArchiverNoRoom, name + ": no room left");
         else outcome.note(kArchiverCannotWrite, name + ": cannot write the file");
         // Damaged data leaves the reader where it cannot go on.
         return copied != Copy::Damaged;
@@ -260,7 +274,7 @@ std::vector<FileToAdd> ExpandArgument(const std::string& argument) {
 enum class Read { Done, TooLarge, Failed };
 
 Read ReadFile(const std::string& path, LzhInput& input) {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     struct stat st {};
     if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return Read::Failed;
     if (static_cast<uint64_t>(st.st_size) > kMaxMemberBytes) return Read::TooLarge;
@@ -277,94 +291,269 @@ Read ReadFile(const std::string& path, LzhInput& input) {
     return Read::Done;
 }
 
-}  // namespace
+// Where the archive is written: the named file, or the regular file a link
+// there leads to; what it is now.
+struct Target {
+    std::string path;
+    bool exists = false;
+    mode_t mode = 0;
+};
 
-CommandResult AddToLzh(const std::string& archivePath, const std::vector<std::string>& files) {
-    Outcome outcome;
-    std::vector<LzhInput> added;
-    for (const std::string& argument : files) {
-        for (const FileToAdd& f : ExpandArgument(argument)) {
-            LzhInput input;
-            input.name = f.name;
-            const Read r = ReadFile(f.path, input);
-            if (r == Read::TooLarge) {
-                outcome.note(kArchiverTooLarge, f.name);
-                continue;
-            }
-            if (r == Read::Failed) {
-                outcome.note(kArchiverCannotRead, f.path + ": cannot read the file");
-                continue;
-            }
-            // A later file of the same name replaces an earlier one.
-            std::erase_if(added, [&](const LzhInput& a) { return EqualsNoCase(a.name, input.name); });
-            added.push_back(std::move(input));
+std::optional<Target> ResolveTarget(const std::string& archivePath, std::string& why) {
+    Target t{archivePath};
+    struct stat st {};
+    if (::lstat(archivePath.c_str(), &st) != 0) {
+        if (errno == ENOENT) return t;
+        why = archivePath + ": " + std::strerror(errno);
+        return std::nullopt;
+    }
+    if (S_ISLNK(st.st_mode)) {
+        char* real = ::realpath(archivePath.c_str(), nullptr);
+        if (real == nullptr) {
+            why = archivePath + ": a link that leads nowhere";
+            return std::nullopt;
+        }
+        t.path = real;
+        std::free(real);
+        if (::stat(t.path.c_str(), &st) != 0) {
+            why = archivePath + ": " + std::strerror(errno);
+            return std::nullopt;
         }
     }
-    if (added.empty()) {
+    if (!S_ISREG(st.st_mode)) {
+        why = archivePath + ": not a regular file";
+        return std::nullopt;
+    }
+    t.exists = true;
+    t.mode = st.st_mode & 07777;
+    return t;
+}
+
+constexpr std::string_view kPartInfix = ".part-";
+
+std::string FolderOfPath(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+}
+
+std::string NameOfPath(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Named part files of this archive left by runs that were killed: ours by
+// their name (the archive's name, ".part-", the process number), regular,
+// of this user, and their process gone.
+void RemoveStaleParts(const std::string& target) {
+    const std::string prefix = NameOfPath(target) + std::string(kPartInfix);
+    Fd folder(::open(FolderOfPath(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() < 0) return;
+    const int listFd = ::openat(folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* d = listFd < 0 ? nullptr : ::fdopendir(listFd);
+    if (d == nullptr) {
+        if (listFd >= 0) ::close(listFd);
+        return;
+    }
+    std::vector<std::string> stale;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string rest = name.substr(prefix.size());
+        const size_t dash = rest.find('-');
+        if (dash == 0 || dash == std::string::npos ||
+            rest.find_first_not_of("0123456789-") != std::string::npos)
+            continue;
+        const long pid = std::strtol(rest.substr(0, dash).c_str(), nullptr, 10);
+        const bool gone = pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+        if (!gone) continue;
+        struct stat st {};
+        if (::fstatat(folder.get(), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+            st.st_uid == ::geteuid())
+            stale.push_back(name);
+    }
+    ::closedir(d);
+    for (const std::string& name : stale) ::unlinkat(folder.get(), name.c_str(), 0);
+}
+
+// The new archive while it is written: an unnamed file in the target's
+// folder where the file system has them (a killed run then leaves nothing),
+// otherwise a named part file.
+class PartFile {
+public:
+    explicit PartFile(const std::string& target) : target_(target) {
+        static std::atomic<unsigned> counter{0};
+        name_ = target + std::string(kPartInfix) + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+        fd_ = ::open(FolderOfPath(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (fd_ < 0) {
+            fd_ = ::open(name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            named_ = fd_ >= 0;
+        }
+    }
+    ~PartFile() {
+        if (fd_ >= 0) ::close(fd_);
+        if (named_) ::unlink(name_.c_str());
+    }
+    PartFile(const PartFile&) = delete;
+    PartFile& operator=(const PartFile&) = delete;
+
+    int fd() const { return fd_; }
+
+    // Gives the finished file the target's name (and the old file's mode).
+    bool commit(const Target& t) {
+        if (fd_ < 0) return false;
+        if (t.exists && ::fchmod(fd_, t.mode) != 0) return false;
+        if (::fsync(fd_) != 0) return false;
+        if (!named_) {
+            const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+            if (::linkat(fd_, "", AT_FDCWD, name_.c_str(), AT_EMPTY_PATH) != 0 &&
+                ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name_.c_str(), AT_SYMLINK_FOLLOW) != 0)
+                return false;
+            named_ = true;
+        }
+        const bool closed = ::close(fd_) == 0;
+        fd_ = -1;
+        if (!closed || ::rename(name_.c_str(), target_.c_str()) != 0) return false;
+        named_ = false;
+        return true;
+    }
+
+private:
+    std::string target_, name_;
+    int fd_ = -1;
+    bool named_ = false;
+};
+
+}  // namespace
+
+CommandResult AddToLzh(const std::string& archivePath, const std::vector<std::string>& files, LzhWrite mode) {
+    Outcome outcome;
+    // The new files by name, a later one of a name replacing an earlier one.
+    std::vector<FileToAdd> toAdd;
+    for (const std::string& argument : files)
+        for (FileToAdd& f : ExpandArgument(argument)) {
+            std::erase_if(toAdd, [&](const FileToAdd& a) { return EqualsNoCase(a.name, f.name); });
+            toAdd.push_back(std::move(f));
+        }
+    if (toAdd.empty()) {
         outcome.note(kArchiverNoMember, "no files to add");
         return outcome.result();
     }
+    std::string why;
+    const std::optional<Target> target = ResolveTarget(archivePath, why);
+    if (!target) {
+        outcome.note(kArchiverCannotWrite, why);
+        return outcome.result();
+    }
+    RemoveStaleParts(target->path);
 
-    // The members of an existing archive come first, as they were.
-    std::vector<LzhInput> members;
-    struct stat st {};
-    if (::lstat(archivePath.c_str(), &st) == 0) {
-        const uint64_t archiveBytes = static_cast<uint64_t>(st.st_size);
-        bool ok = true;
-        const VisitResult r = VisitArchive(archivePath, ArchiveFormat::Lzh, [&](const StoredMember& m, MemberData& data) {
-            if (!m.regular || m.baseName.empty()) return true;
-            LzhInput kept;
-            kept.name = m.baseName;
-            kept.mtime = m.mtime < 0 ? 0 : static_cast<uint32_t>(std::min<int64_t>(m.mtime, UINT32_MAX));
-            if (ReadMember(data, kept.data, archiveBytes) != Copy::Done) {
-                ok = false;
-                return false;
-            }
-            members.push_back(std::move(kept));
-            return true;
-        });
-        if (r != VisitResult::Done || !ok) {
+    // The old members that stay: read for their names first, so that the
+    // code page of all names is known before the first header is written.
+    std::vector<std::string> names;
+    const bool keepOld = mode == LzhWrite::Add && target->exists;
+    uint64_t archiveBytes = 0;
+    if (keepOld) {
+        const ArchiveListing old = ListArchive(target->path, ArchiveFormat::Lzh);
+        if (!old.opened || old.damaged) {
             // The old archive stays as it is rather than lose what we cannot read.
-            outcome.note(r == VisitResult::CannotOpen ? kArchiverCannotRead : kArchiverDamaged,
+            outcome.note(old.opened ? kArchiverDamaged : kArchiverCannotRead,
                          archivePath + ": the existing archive cannot be read");
             return outcome.result();
         }
+        uint64_t total = 0;
+        for (const StoredMember& m : old.members) {
+            if (!m.regular || m.baseName.empty()) continue;
+            if (std::any_of(toAdd.begin(), toAdd.end(), [&](const FileToAdd& f) { return EqualsNoCase(f.name, m.baseName); }))
+                continue;
+            total += m.size;
+            names.push_back(m.baseName);
+        }
+        if (total > kMaxCommandBytes) {
+            outcome.note(kArchiverTooLarge, archivePath + ": the existing archive holds too much to be added to");
+            return outcome.result();
+        }
+        archiveBytes = FileSize(target->path);
     }
-    for (LzhInput& input : added) {
-        std::erase_if(members, [&](const LzhInput& m) { return EqualsNoCase(m.name, input.name); });
-        members.push_back(std::move(input));
-    }
-    const std::vector<uint8_t> bytes = WriteLzhArchive(members);
+    for (const FileToAdd& f : toAdd) names.push_back(f.name);
+    const LzhNameCode code = NameCodeFor(names);
 
-    static std::atomic<unsigned> counter{0};
-    const std::string temp = archivePath + ".part-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-    Fd out(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-    const bool written = out.get() >= 0 && WriteAll(out.get(), bytes) && ::fsync(out.get()) == 0;
-    out.reset();
-    if (!written || ::rename(temp.c_str(), archivePath.c_str()) != 0) {
-        ::unlink(temp.c_str());
+    PartFile part(target->path);
+    if (part.fd() < 0) {
         outcome.note(kArchiverCannotWrite, archivePath + ": cannot write the archive");
+        return outcome.result();
     }
+    bool written = true;
+    const auto put = [&](const LzhInput& input) {
+        written = written && WriteAll(part.fd(), WriteLzhMember(input, code));
+    };
+    if (keepOld) {
+        uint64_t budget = kMaxCommandBytes;
+        bool ok = true;
+        const VisitResult r = VisitArchive(target->path, ArchiveFormat::Lzh, [&](const StoredMember& m, MemberData& data) {
+            if (!m.regular || m.baseName.empty()) return true;
+            if (std::any_of(toAdd.begin(), toAdd.end(), [&](const FileToAdd& f) { return EqualsNoCase(f.name, m.baseName); }))
+                return true;
+            LzhInput kept;
+            kept.name = m.baseName;
+            kept.mtime = m.mtime < 0 ? 0 : static_cast<uint32_t>(std::min<int64_t>(m.mtime, UINT32_MAX));
+            if (ReadMember(data, kept.data, archiveBytes) != Copy::Done || kept.data.size() > budget) {
+                ok = false;
+                return false;
+            }
+            budget -= kept.data.size();
+            put(kept);
+            return written;
+        });
+        if (r != VisitResult::Done || !ok) {
+            outcome.note(kArchiverDamaged, archivePath + ": the existing archive cannot be read");
+            return outcome.result();
+        }
+    }
+    size_t added = 0;
+    for (const FileToAdd& f : toAdd) {
+        LzhInput input;
+        input.name = f.name;
+        const Read r = ReadFile(f.path, input);
+        if (r == Read::TooLarge) outcome.note(kArchiverTooLarge, f.name);
+        if (r == Read::Failed) outcome.note(kArchiverCannotRead, f.path + ": cannot read the file");
+        if (r != Read::Done) continue;
+        put(input);
+        ++added;
+    }
+    if (added == 0 && !keepOld) {
+        outcome.note(kArchiverNoMember, "no files to add");
+        return outcome.result();
+    }
+    written = written && WriteAll(part.fd(), std::span<const uint8_t>(&kLzhEndMark, 1));
+    if (!written || !part.commit(*target))
+        outcome.note(errno == ENOSPC || errno == EDQUOT ? kArchiverNoRoom : kArchiverCannotWrite, archivePath + ": cannot write the archive");
     return outcome.result();
 }
 
 CommandResult RunCommand(ArchiveFormat format, std::string_view commandLine) {
-    std::vector<std::string> words = SplitCommandLine(commandLine);
+    std::vector<CommandWord> all = SplitCommandWords(commandLine);
     std::string command = "e";
     if (format == ArchiveFormat::Lzh) {
-        if (words.empty()) return {kArchiverBadCommand, "empty command line\n"};
-        command = AsciiLowered(words.front());
-        words.erase(words.begin());
+        if (all.empty()) return {kArchiverBadCommand, "empty command line\n"};
+        command = AsciiLowered(all.front().text);
+        all.erase(all.begin());
     }
-    // Switches tune the Windows tools' dialogs and prompts: nothing to do here.
-    std::erase_if(words, [](const std::string& w) { return !w.empty() && w[0] == '-'; });
+    // Switches tune the Windows tools' dialogs and prompts: nothing to do
+    // here, except "-replace", which makes "a" write a new archive. A word
+    // that was quoted is a name, whatever it begins with.
+    bool replace = false;
+    std::vector<std::string> words;
+    for (CommandWord& w : all) {
+        const bool isSwitch = !w.quoted && !w.text.empty() && w.text[0] == '-';
+        if (!isSwitch) words.push_back(std::move(w.text));
+        else if (AsciiLowered(w.text) == "-replace") replace = true;
+    }
     if (words.empty()) return {kArchiverBadCommand, "no archive named\n"};
     const std::string archivePath = words.front();
     words.erase(words.begin());
 
     if (command == "a") {
         if (words.empty()) return {kArchiverBadCommand, "no files named\n"};
-        return AddToLzh(archivePath, words);
+        return AddToLzh(archivePath, words, replace ? LzhWrite::Replace : LzhWrite::Add);
     }
     if (command != "e" && command != "x") return {kArchiverBadCommand, "unknown command " + command + "\n"};
     std::filesystem::path folder = ".";

@@ -17,6 +17,15 @@ namespace velmora::archiver {
 // into a word and are themselves dropped.
 std::vector<std::string> SplitCommandLine(std::string_view line);
 
+// The same words, each marked when any part of it was quoted: only a word
+// that begins with "-" and was not quoted is a switch, so a quoted member
+// or file name that begins with "-" stays a name.
+struct CommandWord {
+    std::string text;
+    bool quoted = false;
+};
+std::vector<CommandWord> SplitCommandWords(std::string_view line);
+
 struct CommandResult {
     int code = kArchiverOk;
     std::string message;  // names what went wrong, one line per member; "" when all went well
@@ -31,12 +40,24 @@ struct CommandResult {
 CommandResult ExtractMembers(const std::string& archivePath, ArchiveFormat format,
                              const std::filesystem::path& folder, const std::vector<std::string>& patterns);
 
-// Adds the files to the LZH archive (created when missing). Each argument is
-// a file or a wildcard in its last part ("folder/*.*"); only regular files
-// are taken. Members of an existing archive stay, except those that a new
-// file of the same name (any ASCII case) replaces. The archive is written
-// beside its final name and then renamed over it.
-CommandResult AddToLzh(const std::string& archivePath, const std::vector<std::string>& files);
+enum class LzhWrite {
+    Add,     // members of an existing archive stay, except those a new file of the same name replaces
+    Replace  // a new archive of the files alone takes the place of an existing one
+};
+
+// Writes the files into the LZH archive (created when missing). Each
+// argument is a file or a wildcard in its last part ("folder/*.*"); only
+// regular files are taken, and one that cannot be read is named in the
+// result. Names are compared without regard to ASCII case. The archive is
+// written member by member into a file beside its final name, unnamed while
+// it is written where the file system allows, and then renamed over it, so
+// that what is held in memory is one member at a time; the old members that
+// adding reads back count against the command's total limit. An existing
+// archive keeps its mode; a link in its place is followed when it leads to a
+// regular file, anything else there (a folder, a device, a link to nothing)
+// is refused and left alone.
+CommandResult AddToLzh(const std::string& archivePath, const std::vector<std::string>& files,
+                       LzhWrite mode = LzhWrite::Add);
 
 // The whole command function of a plugin.
 CommandResult RunCommand(ArchiveFormat format, std::string_view commandLine);

@@ -17,6 +17,7 @@ namespace {
 // of the last search.
 struct OpenedArchive {
     std::vector<StoredMember> members;
+    bool damaged = false;  // a header after the last member is damaged
     std::string wildcard;
     size_t next = 0;
 };
@@ -28,7 +29,8 @@ int FindFrom(OpenedArchive& a, MemberInfo* info) {
         if (info != nullptr) FillMemberInfo(m, *info);
         return 0;
     }
-    return -1;
+    // The end of a damaged archive is not the end of its members: the caller is told.
+    return a.damaged ? kArchiverDamaged : -1;
 }
 
 void CopyText(char* to, size_t room, std::string_view text) {
@@ -59,6 +61,7 @@ ArchiveHandle OpenArchiveHandle(ArchiveFormat format, const char* archivePath) {
     if (!listing.opened) return nullptr;
     auto* a = new OpenedArchive;
     a->members = std::move(listing.members);
+    a->damaged = listing.damaged;
     return a;
 }
 

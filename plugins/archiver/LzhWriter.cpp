@@ -2,6 +2,8 @@
 
 #include "plugins/archiver/Lh5Encoder.h"
 
+#include "platform/TextCodec.h"
+
 #include <algorithm>
 #include <array>
 #include <iconv.h>
@@ -41,7 +43,11 @@ void Set16(std::vector<uint8_t>& out, size_t at, uint32_t v) {
 // Header fields of level 2 (offsets from the header's start).
 constexpr size_t kHeaderSizeAt = 0;
 constexpr size_t kHeaderCrcValueAt = 27;  // inside the first extended header, after its type byte
-constexpr uint8_t kExtCrc = 0x00, kExtFileName = 0x01, kExtUnixMode = 0x50;
+constexpr uint8_t kExtCrc = 0x00, kExtFileName = 0x01, kExtCodePage = 0x46, kExtUnixMode = 0x50;
+constexpr uint32_t kCodePageCp932 = 932, kCodePageUtf8 = 65001;
+
+// A name as valid UTF-8: bytes of another code page are read as DecodeText reads them.
+std::string AsUtf8(const std::string& name) { return IsValidUtf8(name) ? name : DecodeText(name); }
 
 // The name in CP932, or nothing when some character has no CP932 form.
 std::optional<std::string> ToCp932(const std::string& utf8) {
@@ -71,7 +77,7 @@ uint16_t LzhCrc16(std::span<const uint8_t> bytes, uint16_t crc) {
 
 namespace {
 
-std::vector<uint8_t> WriteMember(const LzhInput& input, const std::string& name) {
+std::vector<uint8_t> WriteMember(const LzhInput& input, const std::string& name, uint32_t codePage) {
     std::vector<uint8_t> packed = Lh5Compress(input.data);
     const bool stored = input.data.empty() || packed.size() >= input.data.size();
     const std::span<const uint8_t> body = stored ? std::span<const uint8_t>(input.data) : std::span<const uint8_t>(packed);
@@ -95,6 +101,9 @@ std::vector<uint8_t> WriteMember(const LzhInput& input, const std::string& name)
     Put16(h, static_cast<uint32_t>(1 + name.size() + 2));
     h.push_back(kExtFileName);
     h.insert(h.end(), name.begin(), name.end());
+    Put16(h, 1 + 4 + 2);
+    h.push_back(kExtCodePage);
+    Put32(h, codePage);
     Put16(h, 1 + 2 + 2);
     h.push_back(kExtUnixMode);
     Put16(h, input.mode);
@@ -110,29 +119,34 @@ std::vector<uint8_t> WriteMember(const LzhInput& input, const std::string& name)
 
 }  // namespace
 
-std::vector<uint8_t> WriteLzhMember(const LzhInput& input) {
-    return WriteMember(input, ToCp932(input.name).value_or(input.name));
-}
-
-std::vector<uint8_t> WriteLzhArchive(std::span<const LzhInput> inputs) {
+LzhNameCode NameCodeFor(std::span<const std::string> names) {
     // LZH archives hold their names in the code page of the system that made
     // them, Shift-JIS for the songs this player is for, and readers there
-    // show UTF-8 as garbage. The names go in as CP932 when every one has a
-    // CP932 form, otherwise all as UTF-8: one archive never mixes the two,
-    // so a reader can take all its names one way.
+    // show UTF-8 as garbage; UTF-8 only where CP932 cannot hold every name.
+    for (const std::string& name : names)
+        if (!ToCp932(AsUtf8(name))) return LzhNameCode::Utf8;
+    return LzhNameCode::Cp932;
+}
+
+std::vector<uint8_t> WriteLzhMember(const LzhInput& input, LzhNameCode code) {
+    const std::string utf8 = AsUtf8(input.name);
+    if (code == LzhNameCode::Cp932)
+        if (std::optional<std::string> cp932 = ToCp932(utf8)) return WriteMember(input, *cp932, kCodePageCp932);
+    return WriteMember(input, utf8, kCodePageUtf8);
+}
+
+std::vector<uint8_t> WriteLzhMember(const LzhInput& input) { return WriteLzhMember(input, LzhNameCode::Cp932); }
+
+std::vector<uint8_t> WriteLzhArchive(std::span<const LzhInput> inputs) {
     std::vector<std::string> names;
-    bool cp932 = true;
-    for (const LzhInput& input : inputs) {
-        std::optional<std::string> converted = ToCp932(input.name);
-        cp932 = cp932 && converted.has_value();
-        names.push_back(converted.value_or(input.name));
-    }
+    for (const LzhInput& input : inputs) names.push_back(input.name);
+    const LzhNameCode code = NameCodeFor(names);
     std::vector<uint8_t> out;
-    for (size_t i = 0; i < inputs.size(); ++i) {
-        std::vector<uint8_t> member = WriteMember(inputs[i], cp932 ? names[i] : inputs[i].name);
+    for (const LzhInput& input : inputs) {
+        std::vector<uint8_t> member = WriteLzhMember(input, code);
         out.insert(out.end(), member.begin(), member.end());
     }
-    out.push_back(0);
+    out.push_back(kLzhEndMark);
     return out;
 }
 

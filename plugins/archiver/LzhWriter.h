@@ -21,12 +21,25 @@ struct LzhInput {
 // CRC-16 as LZH uses it (polynomial 0x8005 reflected, start 0).
 uint16_t LzhCrc16(std::span<const uint8_t> bytes, uint16_t crc = 0);
 
-// One member: header and compressed data; the name in CP932 when it has a
-// CP932 form.
+// The code page of an archive's names. Every header says which it is (the
+// code page extended header: 932 or 65001), so that readers need not guess.
+enum class LzhNameCode { Cp932, Utf8 };
+
+// CP932 when every name has a CP932 form, otherwise UTF-8: one archive never
+// mixes the two. A name that is not valid UTF-8 counts as the text DecodeText
+// makes of it.
+LzhNameCode NameCodeFor(std::span<const std::string> names);
+
+// One member: header and compressed data, the name in the given code.
+std::vector<uint8_t> WriteLzhMember(const LzhInput& input, LzhNameCode code);
+// ... in CP932 when this name has a CP932 form.
 std::vector<uint8_t> WriteLzhMember(const LzhInput& input);
 
-// A whole archive: the members in the given order and the end mark. The
-// names are all CP932 when each has a CP932 form, otherwise all UTF-8.
+// A whole archive: the members in the given order and the end mark, the
+// names in the code NameCodeFor chooses for them all.
 std::vector<uint8_t> WriteLzhArchive(std::span<const LzhInput> inputs);
+
+// The end mark that closes an archive written member by member.
+inline constexpr uint8_t kLzhEndMark = 0;
 
 }  // namespace velmora::archiver

@@ -11,7 +11,9 @@
 #include "tests/song/TempFolder.h"
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -76,7 +78,7 @@ TEST_F(ArchiveAccessTest, ListsSongsByExtensionThenArchiveOrderByBaseName) {
 }
 
 TEST_F(ArchiveAccessTest, ListsWhatLhaPacked) {
-    if (std::system("command -v lha >/dev/null 2>&1") != 0) GTEST_SKIP() << "lha is not installed";
+    if (!test::LhaCanCreate(t_.path())) GTEST_SKIP() << "no lha that can create archives is installed";
     for (const char* name : {"c.mid", "b.mid", "a.rcp"}) test::WriteFile(t_.path() / name, test::Bytes(name));
     const std::string cmd = "cd '" + t_.path().string() + "' && lha a byLha.lzh c.mid b.mid a.rcp >/dev/null 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
@@ -235,6 +237,121 @@ TEST_F(ArchiveAccessTest, PackedSongsComeBackThroughListingAndExtraction) {
     EXPECT_EQ(test::ReadAll(work_ / "b.mid"), test::Bytes(b));
     std::filesystem::remove(plugins_ / "unlha32.so");
     EXPECT_FALSE(access_.AddToLzh(out, {(stage / "*.*").string()}));
+}
+
+// Archives that are damaged or made to mislead: each says what happened,
+// naming the archive (and the member where one is played).
+struct HostileCase {
+    const char* label;
+    const char* file;
+    std::vector<uint8_t> (*bytes)();
+    std::vector<std::string> listed;
+    std::string listMessage;             // its first line; "" for none
+    std::vector<std::string> listNames;  // the names it gives after the archive's path
+    std::string play;                    // the member played
+    bool plays;                          // its song comes out
+    std::string playMessage;             // its first line; "" for none
+};
+
+void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.label; }
+
+std::vector<uint8_t> FlipData(std::vector<uint8_t> archive) {
+    archive[archive.size() / 2] ^= 0x10;
+    return archive;
+}
+
+std::vector<uint8_t> BreakHeader(std::vector<uint8_t> archive, size_t member) {
+    archive[test::HeaderOffsets(archive)[member] + 27] ^= 0xFF;  // its header CRC
+    return archive;
+}
+
+const HostileCase kHostile[] = {
+    {"crc_mismatch_lzh", "crc.lzh", [] { return FlipData(test::MakeLzh({{"r.mid", test::SongLikeBytes(5000, 2), ""}})); },
+     {"r.mid"}, "", {}, "r.mid", false, std::string(kMemberDamagedMessage)},
+    {"crc_mismatch_zip", "crc.zip", [] { return FlipData(test::MakeZip({{"r.mid", test::SongLikeBytes(5000, 2), ""}})); },
+     {"r.mid"}, "", {}, "r.mid", false, std::string(kMemberDamagedMessage)},
+    {"damaged_first_header", "first.lzh",
+     [] { return BreakHeader(test::MakeLzh({{"a.mid", "a", ""}, {"b.mid", "b", ""}}), 0); }, {},
+     std::string(kArchiveUnreadableMessage), {}, "a.mid", false, std::string(kMemberDamagedMessage)},
+    {"damaged_later_header", "later.lzh",
+     [] { return BreakHeader(test::MakeLzh({{"a.mid", "a", ""}, {"b.mid", "b", ""}, {"c.mid", "c", ""}}), 2); },
+     {"a.mid", "b.mid"}, std::string(kArchiveDamagedMessage), {}, "c.mid", false, std::string(kMemberDamagedMessage)},
+    {"truncated", "cut.lzh",
+     [] {
+         std::vector<uint8_t> a =
+             test::MakeLzh({{"a.mid", test::SongLikeBytes(3000, 1), ""}, {"b.mid", test::SongLikeBytes(3000, 2), ""}});
+         a.resize(test::HeaderOffsets(a)[1] + 60);
+         return a;
+     },
+     {"a.mid", "b.mid"}, std::string(kArchiveDamagedMessage), {}, "b.mid", false, std::string(kMemberDamagedMessage)},
+    {"line_breaks_in_names_zip", "nl.zip",
+     [] { return test::MakeZip({{"evil\r\nx.mid", "e", ""}, {"a\nb.mid", "ab", ""}, {"ok.mid", "ok", ""}}); },
+     {"ok.mid"}, std::string(kLineBreakNameMessage), {"evil\\r\\nx.mid", "a\\nb.mid"}, "ok.mid", true, ""},
+    {"line_breaks_in_names_lzh", "nl.lzh", [] { return test::MakeLzh({{"x\r.mid", "e", ""}, {"ok.mid", "ok", ""}}); },
+     {"ok.mid"}, std::string(kLineBreakNameMessage), {"x\\r.mid"}, "ok.mid", true, ""},
+    {"dash_names", "dash.lzh", [] { return test::MakeLzh({{"-intro.mid", "intro", ""}, {"-intro.txt", "x", ""}}); },
+     {"-intro.mid"}, "", {}, "-intro.mid", true, ""},
+};
+
+class HostileArchives : public ArchiveAccessTest, public testing::WithParamInterface<HostileCase> {};
+
+TEST_P(HostileArchives, SayWhatHappenedNamingTheArchiveAndTheMember) {
+    const HostileCase& c = GetParam();
+    const auto path = t_.path() / c.file;
+    test::WriteFile(path, c.bytes());
+    // What the listing says goes where the caller asks, so an opening that
+    // said why adds no second message.
+    test::RecordingMessages listing;
+    std::vector<std::string> names;
+    for (const PlayListEntry& e : access_.ListArchiveSongs(path.string(), &listing)) names.push_back(e.fileName);
+    EXPECT_EQ(names, c.listed);
+    std::vector<std::string> expected;
+    if (!c.listMessage.empty()) {
+        std::string text = c.listMessage + "\n" + path.string();
+        for (const std::string& n : c.listNames) text += "\n" + n;
+        expected.push_back(text);
+    }
+    EXPECT_EQ(listing.shown, expected);
+    EXPECT_TRUE(messages_.shown.empty());
+
+    const std::string song = access_.ExtractEntry(entry(c.file, c.play));
+    EXPECT_EQ(song.empty(), !c.plays) << song;
+    if (c.plays) {
+        EXPECT_TRUE(std::filesystem::is_regular_file(song));
+    }
+    expected.clear();
+    if (!c.playMessage.empty()) expected.push_back(c.playMessage + "\n" + path.string() + "\n" + c.play);
+    EXPECT_EQ(messages_.shown, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostileArchives, testing::ValuesIn(kHostile),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(ArchiveAccessTest, AnEntryNamedOutOfTheWorkFolderIsNeitherExtractedNorRemoved) {
+    test::WriteFile(t_.path() / "victim.mid", test::Bytes("victim"));
+    test::WriteFile(t_.path() / "victim.txt", test::Bytes("victim notes"));
+    archive("x.lzh", {{"victim.mid", "from the archive", ""}, {"../victim.mid", "escaped", ""}});
+    for (const char* name : {"../victim.mid", "sub/../../victim.mid", "..\\victim.mid", "victim.mid\n"}) {
+        EXPECT_EQ(access_.ExtractEntry(entry("x.lzh", name)), "") << name;
+        EXPECT_EQ(test::ReadAll(t_.path() / "victim.mid"), test::Bytes("victim")) << name;
+        EXPECT_EQ(test::ReadAll(t_.path() / "victim.txt"), test::Bytes("victim notes")) << name;
+    }
+    EXPECT_TRUE(!std::filesystem::exists(work_) || std::filesystem::is_empty(work_));
+}
+
+// A full work folder: a small file system of its own, where the machine lets
+// the test make one.
+TEST_F(ArchiveAccessTest, AFullWorkFolderIsSaidNamingTheMember) {
+    std::filesystem::create_directories(work_);
+    if (::geteuid() != 0 || ::mount("velmora-test", work_.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "a small file system cannot be mounted here";
+    const std::string path = archive("big.lzh", {{"big.mid", test::SongLikeBytes(400 * 1024, 3), ""}});
+    const std::string song = access_.ExtractEntry(entry("big.lzh", "big.mid"));
+    const bool left = std::filesystem::exists(work_ / "big.mid");
+    ::umount2(work_.c_str(), MNT_DETACH);
+    EXPECT_EQ(song, "");
+    EXPECT_EQ(messages_.shown, (std::vector<std::string>{std::string(kWorkFolderFullMessage) + "\n" + path + "\nbig.mid"}));
+    EXPECT_FALSE(left);
 }
 
 }  // namespace

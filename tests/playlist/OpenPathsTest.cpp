@@ -147,7 +147,7 @@ TEST_F(PlayListTest, ArchivesAddWhatTheirListingGives) {
     EXPECT_EQ(messages.shown, (std::vector<std::string>{"pack.lzh\nファイルがありません"}));
     messages.shown.clear();
     std::vector<std::string> asked;
-    sources.listArchive = [&](const std::string& path) {
+    sources.listArchive = [&](const std::string& path, MessageSink&) {
         asked.push_back(path);
         return std::vector<PlayListEntry>{{"b.mid", dir_.string(), FileNameOf(path)}, {"c.mid", dir_.string(), FileNameOf(path)}};
     };
@@ -163,7 +163,7 @@ TEST_F(PlayListTest, APathThatYieldsNoSongSaysSoOnce) {
     std::ofstream(dir_ / "bare.mlt", std::ios::binary) << "[MIDIList]\r\na.mid\r\n";  // names without a folder
     std::ofstream(dir_ / "broken.mlt", std::ios::binary) << "no list at all";
     badSong("broken.zip");
-    sources.listArchive = [](const std::string&) { return std::vector<PlayListEntry>{}; };  // damaged
+    sources.listArchive = [](const std::string&, MessageSink&) { return std::vector<PlayListEntry>{}; };  // holds no song
     open({(dir_ / "empty").string(), (dir_ / "bare.mlt").string(), (dir_ / "broken.zip").string(),
           (dir_ / "broken.mlt").string()});
     EXPECT_EQ(list().PlayCount(), 0);

@@ -31,8 +31,12 @@ cmp -s "$out/expected" "$out/saved.mlt" || fail "saved list: $(od -c "$out/saved
 [ "$(wc -l <"$out/stdout")" -eq 5 ] || fail "saved list read back as $(wc -l <"$out/stdout") entries"
 
 # Packed into an LZH archive (the archiver plugin beside the tools), the songs
-# come back as archive entries and play from there.
-"$play" --save-list "$out/packed.lzh" m lists/l.mlt >"$out/stdout" 2>"$out/stderr" || fail "--save-list .lzh exited with $?"
+# come back as archive entries and play from there. The list's entry in an
+# archive that is not there cannot be packed: it is named and the exit is 1.
+"$play" --save-list "$out/packed.lzh" m lists/l.mlt >"$out/stdout" 2>"$out/stderr"
+rc=$?
+[ $rc -eq 1 ] || fail "--save-list .lzh with a missing song exited with $rc"
+grep -q "^$out/pack.lzh/t.mid$" "$out/stderr" || fail "the missing song is not named: $(cat "$out/stderr")"
 "$play" --list packed.lzh >"$out/stdout" 2>"$out/stderr" || fail "packed archive not listed"
 printf '1\t%s\tpacked.lzh\ta.MID\n2\t%s\tpacked.lzh\tc.mid\n3\t%s\tpacked.lzh\ta(2).MID\n4\t%s\tpacked.lzh\tb.rmi\n' \
   "$out" "$out" "$out" "$out" >"$out/expected"
@@ -48,11 +52,12 @@ fi
 
 "$play" --list m/notes.txt >"$out/stdout" 2>"$out/stderr"; [ $? -eq 1 ] || fail "no entry must exit 1"
 # A folder without songs (here one named like a song) and a damaged archive
-# give no entry: playing them says so instead of ending without a word.
+# give no entry: playing them says so instead of ending without a word (the
+# archive says that it is damaged).
 head -c 64 /dev/urandom >"$out/broken.zip"
-for p in m/sub.mid broken.zip; do
-  "$play" --port none "$p" >"$out/stdout" 2>"$out/stderr"; [ $? -eq 1 ] || fail "$p: nothing to play must exit 1"
-  grep -q "ファイルがありません" "$out/stderr" || fail "$p: nothing to play, and no message"
+for p in m/sub.mid:ファイルがありません broken.zip:書庫が壊れているため読み込めません; do
+  "$play" --port none "${p%%:*}" >"$out/stdout" 2>"$out/stderr"; [ $? -eq 1 ] || fail "${p%%:*}: nothing to play must exit 1"
+  grep -q "${p#*:}" "$out/stderr" || fail "${p%%:*}: nothing to play, and no message"
 done
 "$play" --save-list "$out/x.txt" m >/dev/null 2>&1; [ $? -ne 0 ] || fail "a name of neither type must fail"
 [ -e "$out/x.txt" ] && fail "a name of neither type wrote a file"

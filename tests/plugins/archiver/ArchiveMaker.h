@@ -8,6 +8,8 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <cstdlib>
+
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -103,6 +105,43 @@ inline std::vector<uint8_t> Level1Member(const std::string& rawName, const std::
     h[1] = sum;
     h.insert(h.end(), body.begin(), body.end());
     return h;
+}
+
+// Makes the level-2 header at `at` claim another original size, its header
+// CRC kept right, as a forged archive would.
+inline void ClaimOriginalSize(std::vector<uint8_t>& archive, size_t at, uint32_t size) {
+    for (int i = 0; i < 4; ++i) archive[at + 11 + static_cast<size_t>(i)] = static_cast<uint8_t>(size >> (8 * i));
+    archive[at + 27] = archive[at + 28] = 0;
+    const size_t headerSize = archive[at] | (archive[at + 1] << 8);
+    const uint16_t crc = archiver::LzhCrc16(std::span<const uint8_t>(archive.data() + at, headerSize));
+    archive[at + 27] = static_cast<uint8_t>(crc);
+    archive[at + 28] = static_cast<uint8_t>(crc >> 8);
+}
+
+// Where each member's header begins in an archive of level-2 headers.
+inline std::vector<size_t> HeaderOffsets(const std::vector<uint8_t>& archive) {
+    std::vector<size_t> at;
+    for (size_t p = 0; p + 22 < archive.size() && archive[p] != 0;) {
+        at.push_back(p);
+        const size_t headerSize = archive[p] | (archive[p + 1] << 8);
+        const uint32_t packed = archive[p + 7] | (archive[p + 8] << 8) | (archive[p + 9] << 16) |
+                                (static_cast<uint32_t>(archive[p + 10]) << 24);
+        p += headerSize + packed;
+    }
+    return at;
+}
+
+// True when the `lha` on the path can create archives: lhasa installs an
+// `lha` that only extracts. Tried in `scratch`, which is left as it was.
+inline bool LhaCanCreate(const std::filesystem::path& scratch) {
+    const std::filesystem::path probe = scratch / "lha-probe.txt", made = scratch / "lha-probe.lzh";
+    WriteFile(probe, Bytes("probe"));
+    const std::string cmd = "cd '" + scratch.string() + "' && lha a lha-probe.lzh lha-probe.txt >/dev/null 2>&1";
+    const bool ok = std::system(cmd.c_str()) == 0 && std::filesystem::is_regular_file(made);
+    std::error_code ec;
+    std::filesystem::remove(probe, ec);
+    std::filesystem::remove(made, ec);
+    return ok;
 }
 
 // Bytes shaped like a song: a header, then runs of similar events with

@@ -7,13 +7,19 @@
 #include "plugins/archiver/LzhWriter.h"
 #include "plugins/archiver/MemberNames.h"
 #include "tests/plugins/archiver/ArchiveMaker.h"
+#include "tests/plugins/archiver/OtherReaders.h"
 #include "tests/song/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <map>
+#include <set>
 #include <random>
 
 namespace velmora::archiver {
@@ -93,6 +99,64 @@ INSTANTIATE_TEST_SUITE_P(
                     DataCase{"all_byte_values", Repeat(Random(256, 9) + std::string(40, 'a'), 70000), "-lh5-"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Data of a few byte values far apart: the character table's code lengths
+// then hold runs of unused lengths of every size between the used ones, and
+// each size has its own way of being written (single zeros, a counted run of
+// 3..18, a longer run of 20 and more, 19 as one zero and a run of 18). One
+// value used far more than the other skews the codes as well.
+struct Alphabet {
+    std::string name;
+    std::vector<uint8_t> symbols;
+};
+
+std::string SkewedData(const std::vector<uint8_t>& symbols, uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::string s(6000, '\0');
+    for (char& c : s) {
+        const uint32_t pick = rng() % 100;
+        c = static_cast<char>(symbols[pick < 90 || symbols.size() == 1 ? 0 : 1 + pick % (symbols.size() - 1)]);
+    }
+    return s;
+}
+
+std::vector<Alphabet> SkewedAlphabets() {
+    std::vector<Alphabet> cases = {{"only_A_and_U", {'A', 'U'}}, {"U_mostly_then_A", {'U', 'A'}},
+                                   {"nul_and_FF", {0x00, 0xFF}}, {"three_far_apart", {0x00, 0x14, 0xFF}},
+                                   {"one_value", {'Q'}}};
+    for (int gap : {1, 2, 3, 4, 17, 18, 19, 20, 21, 22, 39, 40, 41})
+        cases.push_back({"A_and_gap_" + std::to_string(gap), {'A', static_cast<uint8_t>('A' + gap)}});
+    return cases;
+}
+
+void PrintTo(const Alphabet& a, std::ostream* os) { *os << a.name; }
+
+class SkewedAlphabetRoundTrip : public testing::TestWithParam<Alphabet> {};
+
+TEST_P(SkewedAlphabetRoundTrip, LibarchiveAndLhasaReadBackEveryByte) {
+    const Alphabet& c = GetParam();
+    const std::string data = SkewedData(c.symbols, 5);
+    const std::vector<uint8_t> member = WriteLzhMember(LzhInput{"s.bin", Bytes(data), 1700000000});
+    EXPECT_EQ(MethodOf(member), "-lh5-");
+    std::vector<uint8_t> archive = member;
+    archive.push_back(kLzhEndMark);
+    VisitResult r{};
+    const auto back = ReadBack(archive, ArchiveFormat::Lzh, &r);
+    EXPECT_EQ(r, VisitResult::Done);
+    ASSERT_EQ(back.count("s.bin"), 1u);
+    EXPECT_TRUE(back.at("s.bin") == data) << "libarchive read " << back.at("s.bin").size() << " bytes";
+
+    TempFolder t;
+    test::WriteFile(t.path() / "s.lzh", archive);
+    const auto lhasa = test::LhasaExtract(t.path() / "s.lzh", t.path() / "out");
+    if (!lhasa) GTEST_SKIP() << "lhasa is not installed";
+    ASSERT_EQ(lhasa->size(), 1u) << lhasa->back().first;
+    EXPECT_EQ(lhasa->front().first, "s.bin");
+    EXPECT_TRUE(lhasa->front().second == data) << "lhasa read " << lhasa->front().second.size() << " bytes";
+}
+
+INSTANTIATE_TEST_SUITE_P(Alphabets, SkewedAlphabetRoundTrip, testing::ValuesIn(SkewedAlphabets()),
+                         [](const auto& info) { return info.param.name; });
+
 TEST(LzhWriter, HeaderSizeNeverLooksLikeTheEndMark) {
     // Names of every length: some header sizes would end in a zero byte.
     for (size_t len = 1; len <= 255; ++len) {
@@ -123,6 +187,75 @@ TEST(LzhWriter, NamesGoInAsShiftJisWhereTheyCanAndAlwaysReadBack) {
         for (const std::string& n : c.names) EXPECT_EQ(back.count(n), 1u) << n;
     }
 }
+
+// Names of every kind go into one archive in one code page, and every reader
+// lists every member by the same name: ours, libarchive with and without the
+// CP932 name option, and lhasa.
+struct NameSet {
+    const char* label;
+    std::vector<std::string> names;     // as given (a name of raw CP932 bytes included)
+    std::vector<std::string> readBack;  // as every reader gives them
+};
+
+void PrintTo(const NameSet& n, std::ostream* os) { *os << n.label << " (" << n.names.size() << " names)"; }
+
+class NamesThroughEveryReader : public testing::TestWithParam<NameSet> {};
+
+TEST_P(NamesThroughEveryReader, EveryMemberIsListedByEveryReader) {
+    const NameSet& c = GetParam();
+    std::vector<LzhInput> inputs;
+    for (size_t k = 0; k < c.names.size(); ++k) inputs.push_back({c.names[k], Bytes("song " + std::to_string(k)), 0});
+    TempFolder t;
+    const auto path = t.path() / "names.lzh";
+    test::WriteFile(path, WriteLzhArchive(inputs));
+
+    std::vector<std::string> ours;
+    const ArchiveListing listing = ListArchive(path.string(), ArchiveFormat::Lzh);
+    EXPECT_FALSE(listing.damaged);
+    for (const StoredMember& m : listing.members) ours.push_back(m.path);
+    EXPECT_EQ(ours, c.readBack);
+    for (const bool option : {false, true}) {
+        const auto bsdtar = test::BsdtarNames(path, option);
+        if (bsdtar) {
+            EXPECT_EQ(*bsdtar, c.readBack) << (option ? "with" : "without") << " hdrcharset=CP932";
+        }
+    }
+    const auto lhasa = test::LhasaExtract(path, t.path() / "out");
+    if (!lhasa) return;
+    std::set<std::string> contents;
+    for (const auto& [name, bytes] : *lhasa) contents.insert(bytes);
+    EXPECT_EQ(lhasa->size(), c.names.size()) << lhasa->back().first;
+    EXPECT_EQ(contents.size(), c.names.size());
+}
+
+std::vector<NameSet> NameSets() {
+    std::vector<NameSet> sets = {
+        {"ascii", {"a.mid", "-intro.mid", "B.MID"}, {"a.mid", "-intro.mid", "B.MID"}},
+        {"cp932_forms", {"曲.mid", "ソ.mid", "ｱｲｳ.mid", "a.mid"}, {"曲.mid", "ソ.mid", "ｱｲｳ.mid", "a.mid"}},
+        {"raw_cp932_bytes", {"\x8B\xC8\x95\x5C.mid", "b.mid"}, {"曲表.mid", "b.mid"}},
+        {"utf8_only_with_raw_cp932", {"한.mid", "\x8B\xC8\x95\x5C.mid", "曲.mid", "é.mid"}, {"한.mid", "曲表.mid", "曲.mid", "é.mid"}},
+    };
+    // A list of 22 songs: most have CP932 forms, some exist only in UTF-8,
+    // one name is raw CP932 bytes.
+    NameSet many{"twenty_two_mixed", {}, {}};
+    for (int k = 0; k < 22; ++k) {
+        std::string name = k % 5 == 1 ? "한국" + std::to_string(k) + ".mid"
+                         : k % 5 == 2 ? "曲" + std::to_string(k) + ".mid"
+                                      : "song" + std::to_string(k) + ".mid";
+        std::string shown = name;
+        if (k == 13) {
+            name = "\x83\x5C" + std::to_string(k) + ".mid";  // "ソ" in CP932
+            shown = "ソ" + std::to_string(k) + ".mid";
+        }
+        many.names.push_back(name);
+        many.readBack.push_back(shown);
+    }
+    sets.push_back(many);
+    return sets;
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, NamesThroughEveryReader, testing::ValuesIn(NameSets()),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST(ArchiveReader, ADamagedArchiveKeepsItsUtf8NamesUpToTheDamage) {
     // Hangul has no CP932 form, so the names are stored as UTF-8.
@@ -162,8 +295,8 @@ TEST(LzhWriter, LhasaExtractsEveryMemberBitForBit) {
 }
 
 TEST(ArchiveReader, ListsWhatLhaWrote) {
-    if (!Have("lha")) GTEST_SKIP() << "lha is not installed";
     TempFolder t;
+    if (!test::LhaCanCreate(t.path())) GTEST_SKIP() << "no lha that can create archives is installed";
     test::WriteFile(t.path() / "b.mid", Bytes(test::SongLikeBytes(9000, 4)));
     test::WriteFile(t.path() / "a.txt", Bytes("notes"));
     const std::string cmd = "cd '" + t.path().string() + "' && lha a x.lzh b.mid a.txt >/dev/null 2>&1";
@@ -207,6 +340,29 @@ TEST(CommandLine, Words) {
     EXPECT_EQ(SplitCommandLine("  a  \"\"  x"), (V{"a", "", "x"}));
     EXPECT_EQ(SplitCommandLine("x\"y z\"w"), (V{"xy zw"}));
     EXPECT_EQ(SplitCommandLine(""), V{});
+}
+
+TEST(CommandLine, AQuotedNameBeginningWithADashIsAName) {
+    using W = std::vector<std::pair<std::string, bool>>;
+    W words;
+    for (const CommandWord& w : SplitCommandWords("e -y1n1 \"-a.mid\" -\"b\" \"\"")) words.emplace_back(w.text, w.quoted);
+    EXPECT_EQ(words, (W{{"e", false}, {"-y1n1", false}, {"-a.mid", true}, {"-b", true}, {"", true}}));
+
+    TempFolder t;
+    const std::vector<TestMember> members = {{"-intro.mid", "intro", ""}, {"-y1n1", "odd", ""}, {"--", "dashes", ""}};
+    for (const bool lzh : {true, false}) {
+        const auto archive = t.path() / (lzh ? "x.lzh" : "x.zip");
+        test::WriteFile(archive, lzh ? test::MakeLzh(members) : test::MakeZip(members));
+        const auto out = t.path() / (lzh ? "lzh" : "zip");
+        std::filesystem::create_directory(out);
+        const std::string command = std::string(lzh ? "e -y1n1 " : "-x --i -qq -o ") + "\"" + archive.string() +
+                                    "\" \"" + out.string() + "/\" \"-intro.mid\" \"-y1n1\" \"--\"";
+        const CommandResult r = RunCommand(lzh ? ArchiveFormat::Lzh : ArchiveFormat::Zip, command);
+        EXPECT_EQ(r.code, kArchiverOk) << r.message;
+        EXPECT_EQ(test::ReadAll(out / "-intro.mid"), Bytes("intro")) << lzh;
+        EXPECT_EQ(test::ReadAll(out / "-y1n1"), Bytes("odd")) << lzh;
+        EXPECT_EQ(test::ReadAll(out / "--"), Bytes("dashes")) << lzh;
+    }
 }
 
 TEST(CommandLine, NonsenseIsRefused) {
@@ -360,6 +516,125 @@ TEST(AddToLzh, NewArchiveThenAddingReplacesByNameAndKeepsTheRest) {
     EXPECT_EQ(back.at("c.mid"), "c");
     for (const auto& e : std::filesystem::directory_iterator(t.path()))
         EXPECT_EQ(e.path().filename().string().find(".part-"), std::string::npos) << "temporary file left behind";
+}
+
+// What stands at the archive's name decides where a new archive goes: a
+// file is replaced keeping its mode, a link to a regular file is written
+// through; anything else is refused and left as it was.
+struct TargetCase {
+    const char* name;
+    void (*setup)(const std::filesystem::path& dir);
+    bool written;
+};
+
+void PrintTo(const TargetCase& c, std::ostream* os) { *os << c.name; }
+
+void OldArchive(const std::filesystem::path& p) {
+    test::WriteFile(p, test::MakeLzh({{"old.mid", "old", ""}, {"new.mid", "older new", ""}}));
+    ::chmod(p.c_str(), 0640);
+}
+
+const TargetCase kTargets[] = {
+    {"nothing_there", [](const std::filesystem::path&) {}, true},
+    {"an_old_archive", [](const std::filesystem::path& d) { OldArchive(d / "pack.lzh"); }, true},
+    {"a_link_to_an_archive",
+     [](const std::filesystem::path& d) {
+         std::filesystem::create_directory(d / "real");
+         OldArchive(d / "real" / "old.lzh");
+         std::filesystem::create_symlink("real/old.lzh", d / "pack.lzh");
+     },
+     true},
+    {"a_link_to_nothing", [](const std::filesystem::path& d) { std::filesystem::create_symlink("gone.lzh", d / "pack.lzh"); },
+     false},
+    {"a_folder", [](const std::filesystem::path& d) { std::filesystem::create_directory(d / "pack.lzh"); }, false},
+    {"a_link_to_a_folder",
+     [](const std::filesystem::path& d) {
+         std::filesystem::create_directory(d / "real");
+         std::filesystem::create_directory_symlink("real", d / "pack.lzh");
+     },
+     false},
+    {"a_fifo", [](const std::filesystem::path& d) { ASSERT_EQ(::mkfifo((d / "pack.lzh").c_str(), 0600), 0); }, false},
+    {"a_link_to_a_device", [](const std::filesystem::path& d) { std::filesystem::create_symlink("/dev/null", d / "pack.lzh"); },
+     false},
+};
+
+class NewArchiveTarget : public testing::TestWithParam<TargetCase> {};
+
+TEST_P(NewArchiveTarget, ReplacesAFileOrItsLinkTargetAndRefusesTheRest) {
+    const TargetCase& c = GetParam();
+    TempFolder t;
+    c.setup(t.path());
+    const auto archive = t.path() / "pack.lzh";
+    struct stat before {};
+    const bool existed = ::lstat(archive.c_str(), &before) == 0;
+    test::WriteFile(t.path() / "new.mid", Bytes("new"));
+    const CommandResult r = RunCommand(ArchiveFormat::Lzh, "a -y1n1 -replace \"" + archive.string() + "\" \"" +
+                                                                (t.path() / "new.mid").string() + "\"");
+    struct stat after {};
+    const bool exists = ::lstat(archive.c_str(), &after) == 0;
+    if (!c.written) {
+        EXPECT_EQ(r.code, kArchiverCannotWrite) << r.message;
+        ASSERT_EQ(exists, existed);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        if (std::filesystem::exists(t.path() / "real")) {
+            EXPECT_TRUE(std::filesystem::is_empty(t.path() / "real"));
+        }
+        return;
+    }
+    ASSERT_EQ(r.code, kArchiverOk) << r.message;
+    const bool link = existed && S_ISLNK(before.st_mode);
+    EXPECT_EQ(S_ISLNK(after.st_mode), link) << "a link stays a link";
+    const std::filesystem::path written = link ? t.path() / "real" / "old.lzh" : archive;
+    const auto back = ReadBack(test::ReadAll(written), ArchiveFormat::Lzh);
+    EXPECT_EQ(back, (std::map<std::string, std::string>{{"new.mid", "new"}})) << "the old members are gone";
+    struct stat st {};
+    ASSERT_EQ(::stat(written.c_str(), &st), 0);
+    if (existed) {
+        EXPECT_EQ(st.st_mode & 07777, 0640u) << "the old file's mode is kept";
+    }
+    for (const auto& e : std::filesystem::recursive_directory_iterator(t.path()))
+        EXPECT_EQ(e.path().filename().string().find(".part-"), std::string::npos) << e.path();
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, NewArchiveTarget, testing::ValuesIn(kTargets),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AddToLzh, OldMembersBeyondTheTotalLimitAreNotReadBack) {
+    TempFolder t;
+    // Two members that each claim 200 MiB: within the limit one by one, far
+    // beyond it together.
+    std::vector<uint8_t> archive = test::MakeLzh({{"a.mid", "a", ""}, {"b.mid", "b", ""}});
+    for (size_t at : test::HeaderOffsets(archive)) test::ClaimOriginalSize(archive, at, 200u << 20);
+    test::WriteFile(t.path() / "pack.lzh", archive);
+    test::WriteFile(t.path() / "c.mid", Bytes("c"));
+    const CommandResult r = AddToLzh((t.path() / "pack.lzh").string(), {(t.path() / "c.mid").string()});
+    EXPECT_EQ(r.code, kArchiverTooLarge) << r.message;
+    EXPECT_EQ(test::ReadAll(t.path() / "pack.lzh"), archive);
+}
+
+TEST(AddToLzh, PartFilesOfKilledRunsGoAtTheNextWriteAndNothingElse) {
+    TempFolder t;
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);  // a process that is gone
+    const std::string dead = std::to_string(child), alive = std::to_string(::getpid());
+    const auto part = [&](const std::string& pid, const std::string& n) { return t.path() / ("pack.lzh.part-" + pid + "-" + n); };
+    test::WriteFile(part(dead, "0"), Bytes("half"));
+    test::WriteFile(part(alive, "7"), Bytes("being written"));
+    test::WriteFile(t.path() / "victim.mid", Bytes("victim"));
+    std::filesystem::create_symlink(t.path() / "victim.mid", part(dead, "1"));
+    test::WriteFile(t.path() / ("other.lzh.part-" + dead + "-0"), Bytes("another archive's"));
+    test::WriteFile(t.path() / ("pack.lzh.part-" + dead + "-x"), Bytes("not our name"));
+    test::WriteFile(t.path() / "new.mid", Bytes("new"));
+    ASSERT_EQ(AddToLzh((t.path() / "pack.lzh").string(), {(t.path() / "new.mid").string()}, LzhWrite::Replace).code, kArchiverOk);
+    EXPECT_FALSE(std::filesystem::exists(part(dead, "0")));
+    EXPECT_TRUE(std::filesystem::exists(part(alive, "7")));
+    EXPECT_TRUE(std::filesystem::is_symlink(part(dead, "1")));
+    EXPECT_EQ(test::ReadAll(t.path() / "victim.mid"), Bytes("victim"));
+    EXPECT_TRUE(std::filesystem::exists(t.path() / ("other.lzh.part-" + dead + "-0")));
+    EXPECT_TRUE(std::filesystem::exists(t.path() / ("pack.lzh.part-" + dead + "-x")));
 }
 
 TEST(AddToLzh, AnUnreadableExistingArchiveIsLeftAsItWas) {
