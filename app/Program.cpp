@@ -36,8 +36,10 @@
 #include "display/WindowPlacement.h"
 #include "platform/SynthCore.h"
 #include "platform/SystemMidiOut.h"
+#include "platform/Twips.h"
 #include "playback/Player.h"
 #include "playback/RecomposerPlugin.h"
+#include "playback/SliderMath.h"
 #include "platform/WorkDir.h"
 #include "playlist/ArchiveAccess.h"
 #include "playlist/Documents.h"
@@ -95,9 +97,6 @@ void PumpEvents() {
     if (QCoreApplication::instance()) QCoreApplication::processEvents();
 }
 
-// Window positions are kept in twips; a position between two pixels goes
-// to the nearer one.
-int TwipsToPixels(double twips) { return static_cast<int>(std::lround(twips / kTwipsPerPixel)); }
 double PixelsToTwips(int px) { return static_cast<double>(px) * kTwipsPerPixel; }
 // A command-line path from the current folder; quotes around it go first.
 std::string AbsolutePath(const std::string& path) {
@@ -622,8 +621,8 @@ void Program::goResident() {
     wrdBinding_->WrdClose();
     SaveSettings();
     Store(player_->state().residentHidden, int16_t{-1});
-    player_->state().sliderLeft = 2100;
-    view_->setSliderKnob(2100);
+    player_->state().sliderLeft = kKnobLeftMin;
+    view_->setSliderKnob(kKnobLeftMin);
     // The list is dropped; its menu entries stay as they are.
     playList_->Forget();
     showTray(true);

@@ -16,6 +16,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "platform/Fd.h"
 #include "platform/WorkDir.h"
 
 namespace velmora {
@@ -31,31 +32,6 @@ long PeerUser(int fd) {
     if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return -1;
     return static_cast<long>(cred.uid);
 }
-
-bool WriteAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t n = send(fd, data, size, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 }  // namespace
 
@@ -86,7 +62,7 @@ HandOverResult HandOverToRunningCopy(const QString& socketPath, const HandOverRe
     if (PeerUser(fd.get()) != static_cast<long>(getuid())) return HandOverResult::Failed;
 
     const QByteArray frame = EncodeHandOver(request);
-    if (!WriteAll(fd.get(), frame.constData(), static_cast<size_t>(frame.size()))) return HandOverResult::Failed;
+    if (!WriteAll(fd.get(), std::string_view(frame.constData(), static_cast<size_t>(frame.size())))) return HandOverResult::Failed;
     // No time limit: the running copy answers once the song has started,
     // however long a message box of its play request stays open.
     char answer = 0;

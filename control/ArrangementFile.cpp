@@ -1,6 +1,7 @@
 #include "control/ArrangementFile.h"
 
 #include "control/LeadingNumber.h"
+#include "platform/AsciiCase.h"
 #include "platform/TextCodec.h"
 
 #include <algorithm>
@@ -16,21 +17,14 @@ namespace {
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
 
-std::string Upper(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
-
 bool EndsWithArr(const std::string& name) {
-    return name.size() > 4 && Upper(std::string_view(name).substr(name.size() - 4)) == ".ARR";
+    return name.size() > 4 && AsciiUppered(std::string_view(name).substr(name.size() - 4)) == ".ARR";
 }
 
 enum class Section { None, Option, InstElse, Inst };
 
 Section SectionOf(std::string_view item) {
-    const std::string u = Upper(item);
+    const std::string u = AsciiUppered(item);
     if (u == "[OPTION]") return Section::Option;
     if (u == "[INST ELSE]") return Section::InstElse;
     if (u == "[INST]") return Section::Inst;
@@ -53,7 +47,7 @@ std::vector<std::string> SectionEntries(const std::vector<std::string>& items, s
 
 void SwitchOff(const std::string& entry, ArrangeSet& set) {
     if (entry.size() < 3 || entry.back() != '0') return;
-    const std::string prefix = Upper(std::string_view(entry).substr(0, 3));
+    const std::string prefix = AsciiUppered(std::string_view(entry).substr(0, 3));
     if (prefix == "MOD") set.modSwitch = 0;
     else if (prefix == "PIT") set.pitSwitch = 0;
     else if (prefix == "EXP") set.expSwitch = 0;
@@ -108,7 +102,7 @@ std::optional<ArrangeSet> ReadArrangement(std::span<const uint8_t> bytes, std::s
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     // Header and name, then at most 999 items.
     const std::vector<std::string> items = SplitArrangeItems(text, 2 + kMaxArrangeItems);
-    if (items.empty() || Upper(items[0]) != kArrangeHeader) return std::nullopt;
+    if (items.empty() || AsciiUppered(items[0]) != kArrangeHeader) return std::nullopt;
 
     ArrangeSet set;
     set.path = std::move(path);
@@ -132,7 +126,7 @@ std::optional<ArrangeSet> ReadArrangement(std::span<const uint8_t> bytes, std::s
     }
 
     for (const std::string& entry : options) SwitchOff(entry, set);
-    if (instElse && Upper(*instElse) != "THRU") {
+    if (instElse && AsciiUppered(*instElse) != "THRU") {
         const int32_t target = LeadingNumber(*instElse);
         if (IsProgram(target)) set.programMap.fill(static_cast<uint8_t>(target));
         set.programMap[0] = 0;

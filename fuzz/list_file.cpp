@@ -1,6 +1,7 @@
 // Any bytes as a list file and as a song's document: the list reader gives
 // entries or nothing, every entry names a file, and what is written back
-// reads back as the same entries; the document reader ends every line.
+// reads back as the same entries; the document reader ends every line, and
+// every address it finds stands in the text and holds only address characters.
 
 #include "playlist/Documents.h"
 #include "playlist/EntryPath.h"
@@ -26,7 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const SongDocument doc = ReadDocument(std::string_view(reinterpret_cast<const char*>(data), size));
     if (!doc.text.empty() && doc.text.back() != '\n') std::abort();
-    for (const std::string& url : doc.urls)
-        if (!IsOpenableAddress(url)) std::abort();
+    for (const std::string& url : doc.urls) {
+        if (!IsOpenableAddress(url) || doc.text.find(url) == std::string::npos) std::abort();
+        for (const char c : url)
+            if (!IsAddressChar(static_cast<unsigned char>(c))) std::abort();
+    }
     return 0;
 }

@@ -11,9 +11,17 @@ namespace velmora {
 
 constexpr char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
+constexpr char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
 inline std::string AsciiLowered(std::string_view text) {
     std::string s(text);
     for (char& c : s) c = AsciiLower(c);
+    return s;
+}
+
+inline std::string AsciiUppered(std::string_view text) {
+    std::string s(text);
+    for (char& c : s) c = AsciiUpper(c);
     return s;
 }
 

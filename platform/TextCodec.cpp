@@ -31,14 +31,26 @@ size_t Utf8SequenceLength(std::string_view s, size_t i) {
     return n;
 }
 
-class Cp932Decoder {
+// One iconv converter between two code pages. Handles carry conversion
+// state, so each thread keeps its own.
+class Converter {
 public:
-    Cp932Decoder() : cd_(iconv_open("UTF-8", "CP932")) {}
-    ~Cp932Decoder() { if (ok()) iconv_close(cd_); }
-    Cp932Decoder(const Cp932Decoder&) = delete;
-    Cp932Decoder& operator=(const Cp932Decoder&) = delete;
+    Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+    ~Converter() { if (ok()) iconv_close(cd_); }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
     bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
 
+    // The whole text, or nothing at the first byte that does not convert.
+    std::optional<std::string> exact(std::string_view in) {
+        if (!ok()) return std::nullopt;
+        size_t replaced = 0;
+        std::string out = decode(in, &replaced);
+        if (replaced != 0) return std::nullopt;
+        return out;
+    }
+
+    // Every byte that does not convert becomes U+FFFD (only for UTF-8 output).
     std::string decode(std::string_view in, size_t* replaced = nullptr) {
         std::string out;
         out.reserve(in.size() * 3 / 2 + 4);
@@ -104,7 +116,7 @@ std::string DecodeCp1252(std::string_view in) {
 
 bool IsAsciiLetter(uint8_t b) { return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'); }
 bool IsHalfWidthKana(uint8_t b) { return b >= 0xA1 && b <= 0xDF; }
-bool IsLeadByte(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+bool IsLeadByte(uint8_t b) { return IsSjisLeadByte(b); }
 bool IsTrailByte(uint8_t b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
 
 // How plausible the bytes are as Japanese text in CP932: positive when the
@@ -192,8 +204,7 @@ bool IsValidUtf8(std::string_view bytes) {
 std::string DecodeText(std::string_view bytes) {
     if (IsValidUtf8(bytes)) return std::string(bytes);
     if (Cp932Score(bytes) <= 0) return DecodeCp1252(bytes);
-    // One converter per thread: iconv handles carry conversion state.
-    thread_local Cp932Decoder decoder;
+    thread_local Converter decoder("UTF-8", "CP932");
     if (decoder.ok()) return decoder.decode(bytes);
     // Without a CP932 converter keep the ASCII and mark the rest.
     std::string out;
@@ -202,6 +213,24 @@ std::string DecodeText(std::string_view bytes) {
         else out += kReplacement;
     }
     return out;
+}
+
+bool IsAscii(std::string_view s) {
+    for (char c : s)
+        if (static_cast<uint8_t>(c) >= 0x80) return false;
+    return true;
+}
+
+std::optional<std::string> Cp932ToUtf8(std::string_view cp932) {
+    if (IsAscii(cp932)) return std::string(cp932);
+    thread_local Converter converter("UTF-8", "CP932");
+    return converter.exact(cp932);
+}
+
+std::optional<std::string> Utf8ToCp932(std::string_view utf8) {
+    if (IsAscii(utf8)) return std::string(utf8);
+    thread_local Converter converter("CP932", "UTF-8");
+    return converter.exact(utf8);
 }
 
 std::string DecodeText(std::span<const uint8_t> bytes) {

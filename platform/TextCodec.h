@@ -9,11 +9,16 @@
 // thread; no shared state.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 namespace velmora {
+
+// The first byte of a two-byte character in Shift-JIS (CP932); the byte
+// after it is the second half whatever it looks like ("\", a letter).
+constexpr bool IsSjisLeadByte(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool IsValidUtf8(std::string_view bytes);
@@ -21,5 +26,10 @@ bool IsValidUtf8(std::string_view bytes);
 // The text as UTF-8. Bytes the chosen code page lacks become U+FFFD.
 std::string DecodeText(std::span<const uint8_t> bytes);
 std::string DecodeText(std::string_view bytes);
+
+// Exact conversions, for names that must keep every byte: nothing when some
+// byte or character has no counterpart in the other code page.
+std::optional<std::string> Cp932ToUtf8(std::string_view cp932);
+std::optional<std::string> Utf8ToCp932(std::string_view utf8);
 
 }  // namespace velmora

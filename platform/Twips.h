@@ -22,6 +22,10 @@ constexpr int TwipsToPixels(int twips) {
     return q;
 }
 
+// A stored place in twips (settings may hold fractions) to the nearest
+// pixel, halves to the even neighbour as everywhere else.
+inline int TwipsToPixels(double twips) { return static_cast<int>(std::nearbyint(twips / kTwipsPerPixel)); }
+
 // A pointer position in pixels (fractional on a scaled screen) to the
 // nearest twip.
 inline int PointerToTwips(double pixels) { return static_cast<int>(std::nearbyint(pixels * kTwipsPerPixel)); }

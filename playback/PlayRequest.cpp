@@ -117,7 +117,7 @@ int16_t Player::PlayEntry(const PlayListEntry& entry) {
     std::string fileName = slash == std::string::npos ? path : path.substr(slash + 1);
     const std::string sourcePath = path;
 
-    const FileType type = FileTypeOf(path);
+    const FileType type = FileTypeAt(path);
     if (!IsSongType(type)) {
         deps_.messages.showError(std::string(msg::kUnsupported));
         return 0;

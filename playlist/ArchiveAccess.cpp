@@ -2,6 +2,7 @@
 
 #include "platform/WorkDir.h"
 #include "plugins/ArchiverApi.h"
+#include "song/FileType.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,8 +12,6 @@
 namespace velmora {
 
 namespace {
-
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
@@ -49,12 +48,11 @@ bool IsRegularFile(const std::string& path) {
 }  // namespace
 
 ArchiveType ArchiveTypeOf(std::string_view path) {
-    if (path.size() < 4) return ArchiveType::None;
-    std::string tail;
-    for (char c : path.substr(path.size() - 4)) tail += Upper(c);
-    if (tail == ".LZH") return ArchiveType::Lzh;
-    if (tail == ".ZIP") return ArchiveType::Zip;
-    return ArchiveType::None;
+    switch (FileTypeOf(path)) {
+        case FileType::Lzh: return ArchiveType::Lzh;
+        case FileType::Zip: return ArchiveType::Zip;
+        default: return ArchiveType::None;
+    }
 }
 
 // The resolved functions of one loaded plugin.
@@ -185,9 +183,9 @@ std::string ArchiveAccess::ExtractEntry(const PlayListEntry& entry) {
     const std::string folder = workDir->string() + "/";
     const std::string song = folder + entry.fileName;
 
-    const std::string base = entry.fileName.size() > 3 ? entry.fileName.substr(0, entry.fileName.size() - 3) : "";
+    const std::string base = CompanionBaseOf(entry.fileName);
     std::vector<std::string> members{entry.fileName};
-    if (!base.empty())
+    if (base != ".")
         for (std::string_view suffix : kCompanionSuffixes) members.push_back(base + std::string(suffix));
     for (std::string_view wildcard : kCompanionWildcards) members.emplace_back(wildcard);
     // Copies from an earlier extraction must not stand in for what this

@@ -27,16 +27,16 @@ namespace velmora {
 
 enum class ArchiveType { None, Lzh, Zip };
 
-// By the last four characters of the path (".LZH", ".ZIP"), any case.
+// By the path's extension, as every file type is decided (song/FileType.h).
 ArchiveType ArchiveTypeOf(std::string_view path);
 
 // The song extensions listed from an archive, in the listing's order: all
 // members of one extension come before those of the next.
-inline constexpr std::array<std::string_view, 7> kArchiveSongExtensions = {"rcp", "mid", "rmi", "g18",
-                                                                           "g36", "r18", "r36"};
+inline constexpr std::array<std::string_view, 10> kArchiveSongExtensions = {
+    "rcp", "mid", "rmi", "g18", "g36", "r18", "r36", "midi", "kar", "smf"};
 
 // The companions taken out with a song: these after its base name (the name
-// less its last three characters, the dot kept), and every member matching
+// less its extension, the dot kept: CompanionBaseOf), and every member matching
 // the wildcards (pictures of the WRD scripts included).
 inline constexpr std::array<std::string_view, 4> kCompanionSuffixes = {"txt", "doc", "sry", "wrd"};
 inline constexpr std::array<std::string_view, 2> kCompanionWildcards = {"*.png", "*.mag"};

@@ -1,7 +1,7 @@
 #include "playlist/Documents.h"
 
 #include "platform/TextCodec.h"
-#include "song/FileBytes.h"
+#include "platform/FileBytes.h"
 #include "song/FileType.h"
 
 #include <filesystem>
@@ -10,9 +10,17 @@ namespace velmora {
 
 namespace {
 
-// Character codes 45..58, 63..90, 97..122 and 126.
-bool AddressChar(unsigned char c) {
-    return (c >= 45 && c <= 58) || (c >= 63 && c <= 90) || (c >= 97 && c <= 122) || c == 126;
+// The first scheme at or after `from`; npos when none is left.
+size_t NextScheme(std::string_view line, size_t from, size_t& schemeLength) {
+    size_t at = std::string_view::npos;
+    for (std::string_view scheme : {std::string_view("http://"), std::string_view("https://")}) {
+        const size_t p = line.find(scheme, from);
+        if (p != std::string_view::npos && p < at) {
+            at = p;
+            schemeLength = scheme.size();
+        }
+    }
+    return at;
 }
 
 // A document bigger than this is not a song's notes; the page stays empty.
@@ -20,22 +28,24 @@ constexpr size_t kDocumentLimit = 16u << 20;
 
 }  // namespace
 
-std::optional<std::string> WebAddressOf(std::string_view line) {
-    size_t at = std::string_view::npos;
+bool IsAddressChar(unsigned char c) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+    return std::string_view("-._~:/?#[]@!$&'()*+,;=%").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+std::vector<std::string> WebAddressesOf(std::string_view line) {
+    std::vector<std::string> found;
     size_t schemeLength = 0;
-    for (std::string_view scheme : {std::string_view("http://"), std::string_view("https://")}) {
-        const size_t p = line.find(scheme);
-        if (p != std::string_view::npos && p < at) {
-            at = p;
-            schemeLength = scheme.size();
-        }
+    for (size_t at = NextScheme(line, 0, schemeLength); at != std::string_view::npos;) {
+        const size_t from = at + schemeLength;
+        if (line.size() - from < 2) break;
+        size_t end = from;
+        while (end < line.size() && IsAddressChar(static_cast<unsigned char>(line[end]))) ++end;
+        found.emplace_back(line.substr(at, end - at));
+        // A scheme inside the characters taken is part of this address.
+        at = NextScheme(line, end, schemeLength);
     }
-    if (at == std::string_view::npos) return std::nullopt;
-    const size_t from = at + schemeLength;
-    if (line.size() - from < 2) return std::nullopt;
-    size_t end = from;
-    while (end < line.size() && AddressChar(static_cast<unsigned char>(line[end]))) ++end;
-    return std::string(line.substr(at, end - at));
+    return found;
 }
 
 bool IsOpenableAddress(std::string_view address) {
@@ -43,8 +53,8 @@ bool IsOpenableAddress(std::string_view address) {
 }
 
 std::string DocumentPathFor(const std::string& songPath) {
-    if (songPath.size() < 3) return {};
-    const std::string base = songPath.substr(0, songPath.size() - 3);
+    if (songPath.empty()) return {};
+    const std::string base = CompanionBaseOf(songPath);
     for (const char* ext : {"txt", "doc"}) {
         const std::string candidate = base + ext;
         if (PathKindOf(candidate) == PathKind::RegularFile) return candidate;
@@ -57,7 +67,7 @@ SongDocument ReadDocument(std::string_view bytes) {
     const std::string text = DecodeText(bytes);
     size_t start = 0;
     const auto addLine = [&](std::string_view line) {
-        if (std::optional<std::string> url = WebAddressOf(line)) doc.urls.push_back(std::move(*url));
+        for (std::string& url : WebAddressesOf(line)) doc.urls.push_back(std::move(url));
         doc.text.append(line);
         doc.text += "\r\n";
     };
@@ -74,10 +84,7 @@ SongDocument ReadDocument(std::string_view bytes) {
 SongDocument FindSongDocument(const std::string& songPath) {
     const std::string path = DocumentPathFor(songPath);
     if (path.empty()) return {};
-    std::error_code ec;
-    const uintmax_t size = std::filesystem::file_size(path, ec);
-    if (ec || size > kDocumentLimit) return {};
-    std::optional<FileBytes> bytes = ReadFileBytes(path);
+    const std::optional<FileBytes> bytes = ReadFileBytes(path, nullptr, {.limit = kDocumentLimit});
     if (!bytes) return {};
     SongDocument doc = ReadDocument(
         std::string_view(reinterpret_cast<const char*>(bytes->data.get()), bytes->size));

@@ -1,10 +1,10 @@
 #pragma once
 // The document page's engine side: the text document that accompanies a
 // song (its name less the extension, then "txt", or else "doc") and the web
-// addresses in it. A line's first address is "http://" or "https://" and
-// the characters after it that may stand in an address here (letters,
-// digits, "-./:?@~"); the address is taken only when the line goes on for
-// at least two characters after the scheme.
+// addresses in it. An address is "http://" or "https://" and the characters
+// after it that an address may hold (RFC 3986: letters, digits,
+// "-._~:/?#[]@!$&'()*+,;=" and "%"); it is taken only when the line goes on
+// for at least two characters after the scheme. A line may hold several.
 
 #include "playback/PlayRequestHooks.h"
 
@@ -15,8 +15,11 @@
 
 namespace velmora {
 
-// The first web address of one line, or nothing.
-std::optional<std::string> WebAddressOf(std::string_view line);
+// Whether a character may stand in an address (RFC 3986).
+bool IsAddressChar(unsigned char c);
+
+// Every web address of one line, in line order.
+std::vector<std::string> WebAddressesOf(std::string_view line);
 
 // Only these are ever handed to the desktop's opener.
 bool IsOpenableAddress(std::string_view address);
@@ -28,7 +31,7 @@ struct SongDocument {
 };
 
 // The document's path for a song: base + "txt" when it exists, else base +
-// "doc", else empty (base = the song's path less its last three characters).
+// "doc", else empty (base = the song's path less its extension, the dot kept).
 std::string DocumentPathFor(const std::string& songPath);
 
 // A document's bytes as the page shows them: lines end at CR LF, a lone CR

@@ -1,5 +1,7 @@
 #include "playlist/EntryPath.h"
 
+#include "song/FileType.h"
+
 namespace velmora {
 
 namespace {
@@ -7,10 +9,8 @@ namespace {
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 bool EndsWithArchiveType(std::string_view s) {
-    if (s.size() < 4) return false;
-    std::string tail(s.substr(s.size() - 4));
-    for (char& c : tail) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-    return tail == ".LZH" || tail == ".ZIP";
+    const FileType type = FileTypeOf(s);
+    return type == FileType::Lzh || type == FileType::Zip;
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "playlist/ListFile.h"
 
+#include "platform/AsciiCase.h"
+#include "platform/Fd.h"
 #include "platform/TextCodec.h"
 #include "playlist/EntryPath.h"
-#include "song/FileBytes.h"
+#include "platform/FileBytes.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -19,10 +21,18 @@ namespace velmora {
 
 namespace {
 
-std::string Upper(std::string_view s) {
-    std::string u(s);
-    for (char& c : u) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-    return u;
+// The process's file mode mask, read without setting it: setting it to read
+// it back would change it for a moment under every other thread creating
+// files. 022 when the system does not say.
+mode_t CurrentUmask() {
+    std::FILE* status = std::fopen("/proc/self/status", "re");
+    if (status == nullptr) return 022;
+    unsigned mask = 022;
+    char line[256];
+    while (std::fgets(line, sizeof line, status) != nullptr)
+        if (std::sscanf(line, "Umask: %o", &mask) == 1) break;
+    std::fclose(status);
+    return static_cast<mode_t>(mask & 0777);
 }
 
 // Lines of raw bytes, each ended by CR LF, a lone CR or a LF; a last line
@@ -55,7 +65,7 @@ std::optional<std::vector<PlayListEntry>> ParseListFile(std::span<const uint8_t>
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     const std::vector<std::string_view> lines = SplitLines(text);
     if (lines.empty()) return std::nullopt;
-    const std::string header = Upper(lines[0]);
+    const std::string header = AsciiUppered(lines[0]);
     if (header != "[MIDILIST]" && header != "MULTILISTFILE COPYRIGHT(C)STUDIO DOLPHIN") return std::nullopt;
 
     std::vector<PlayListEntry> entries;
@@ -64,11 +74,11 @@ std::optional<std::vector<PlayListEntry>> ParseListFile(std::span<const uint8_t>
     for (size_t i = 1; i < lines.size(); ++i) {
         const std::string line = TrimBlanks(PathText(lines[i]));
         if (line.rfind("//", 0) == 0) continue;
-        const std::string upper = Upper(line);
+        const std::string upper = AsciiUppered(line);
         if (upper.rfind("APP", 0) == 0) {
             // The keyword and one separating character; what follows is the folder.
             folder = line.size() > 4 ? TrimBlanks(std::string_view(line).substr(4)) : std::string();
-            if (Upper(folder) == "HERE") folder = std::string(listFolder);
+            if (AsciiUppered(folder) == "HERE") folder = std::string(listFolder);
             block = true;
             continue;
         }
@@ -89,18 +99,16 @@ std::vector<PlayListEntry> ReadListFile(const std::string& path, MessageSink& me
     // from its first bytes, before a large file is read whole; and no list
     // of a thousand songs comes near this size.
     static constexpr size_t kHeadBytes = 10;
-    static constexpr uintmax_t kLimit = 64u << 20;
+    static constexpr uint64_t kLimit = 64u << 20;
     const HeadCheck isList = [](std::span<const uint8_t> head) {
-        const std::string h = Upper(std::string_view(reinterpret_cast<const char*>(head.data()), head.size()));
+        const std::string h = AsciiUppered(std::string_view(reinterpret_cast<const char*>(head.data()), head.size()));
         for (std::string_view header : {std::string_view("[MIDILIST]"), std::string_view("MULTILISTF")})
             if (header.substr(0, std::min(h.size(), header.size())) == std::string_view(h).substr(0, header.size()))
                 return true;
         return false;
     };
-    std::error_code ec;
-    const uintmax_t size = std::filesystem::file_size(path, ec);
-    std::optional<FileBytes> bytes;
-    if (!ec && size <= kLimit) bytes = ReadFileBytes(path, nullptr, isList, kHeadBytes);
+    const std::optional<FileBytes> bytes =
+        ReadFileBytes(path, nullptr, {.limit = kLimit, .check = isList, .headBytes = kHeadBytes});
     std::optional<std::vector<PlayListEntry>> entries;
     if (bytes) entries = ParseListFile(bytes->bytes(), FolderOf(path));
     if (!entries) {
@@ -128,22 +136,10 @@ std::optional<std::string> WriteListFile(const std::string& path, std::span<cons
     if (!unnamed) fd = ::mkstemp(temp.data());
     if (fd < 0) return std::string(std::strerror(errno));
     bool named = !unnamed;
-    size_t done = 0;
-    bool ok = true;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        done += static_cast<size_t>(n);
-    }
+    bool ok = WriteAll(fd, text);
     const int err = ok ? 0 : errno;
     // The list is for the user to share: readable as an ordinary file is.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ok = ok && ::fchmod(fd, 0666 & ~mask) == 0 && ::fsync(fd) == 0;
+    ok = ok && ::fchmod(fd, 0666 & ~CurrentUmask()) == 0 && ::fsync(fd) == 0;
     if (ok && unnamed) {
         // The finished file gets a hidden name only now, to be renamed at once.
         static std::atomic<unsigned> counter{0};

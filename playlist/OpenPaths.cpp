@@ -23,10 +23,6 @@ void Show(const OpenSources& s, const std::string& path, std::string_view text) 
     s.messages.showError(NamingTheFile(FileNameOf(path), text));
 }
 
-std::string LowerSuffix(std::string_view name) {
-    return AsciiLowered(name.size() >= 3 ? name.substr(name.size() - 3) : name);
-}
-
 }  // namespace
 
 bool CheckPlayable(const std::string& path, const OpenSources& sources) {
@@ -35,7 +31,7 @@ bool CheckPlayable(const std::string& path, const OpenSources& sources) {
         case PathKind::NotAFile: Show(sources, path, msg::kNotReadable); return false;
         default: Show(sources, path, msg::kNotFound); return false;  // a folder does not count as a file
     }
-    switch (FileTypeOf(path)) {
+    switch (FileTypeAt(path)) {
         case FileType::Smf:
         case FileType::Rmi:
         case FileType::ListFile:
@@ -52,18 +48,20 @@ bool CheckPlayable(const std::string& path, const OpenSources& sources) {
 }
 
 std::vector<std::string> ListFolderSongs(const std::string& folder, bool converterPresent) {
-    static constexpr std::array<std::string_view, 7> kOrder = {"mid", "rmi", "rcp", "g18", "g36", "r18", "r36"};
-    const size_t kinds = converterPresent ? kOrder.size() : 2;
-    std::array<std::vector<std::string>, kOrder.size()> byKind;
+    // Recomposer songs are listed only when the converter is there to play them.
+    const auto listed = [converterPresent](const SongExtension& s) {
+        return converterPresent || s.type != FileType::Recomposer;
+    };
+    std::array<std::vector<std::string>, kSongExtensions.size()> byKind;
     std::error_code ec;
     std::filesystem::directory_iterator it(folder, ec), end;
     if (ec) return {};
     for (; it != end; it.increment(ec)) {
         if (ec) return {};
         const std::string name = it->path().filename().string();
-        const std::string suffix = LowerSuffix(name);
-        for (size_t k = 0; k < kinds; ++k) {
-            if (suffix != kOrder[k]) continue;
+        const std::string_view extension = ExtensionOf(name);
+        for (size_t k = 0; k < kSongExtensions.size(); ++k) {
+            if (!listed(kSongExtensions[k]) || !EqualsNoCase(extension, kSongExtensions[k].extension)) continue;
             std::error_code fe;
             // Sub-folders and devices are not songs, whatever their names.
             if (std::filesystem::is_regular_file(it->path(), fe)) byKind[k].push_back(name);
@@ -78,7 +76,7 @@ std::vector<std::string> ListFolderSongs(const std::string& folder, bool convert
         return la != lb ? la < lb : a < b;
     };
     std::vector<std::string> out;
-    for (size_t k = 0; k < kinds; ++k) {
+    for (size_t k = 0; k < kSongExtensions.size(); ++k) {
         std::sort(byKind[k].begin(), byKind[k].end(), byName);
         for (const std::string& name : byKind[k]) out.push_back(JoinPath(folder, name));
     }

@@ -1,27 +1,65 @@
 #include "song/FileType.h"
 
+#include "platform/AsciiCase.h"
+#include "platform/FileBytes.h"
+
+#include <cstring>
 #include <filesystem>
-#include <string>
 
 namespace velmora {
 
 namespace {
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+size_t NameStart(std::string_view path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? 0 : slash + 1;
+}
 
 }  // namespace
 
+std::string_view ExtensionOf(std::string_view path) {
+    const std::string_view name = path.substr(NameStart(path));
+    const size_t dot = name.rfind('.');
+    return dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+}
+
 FileType FileTypeOf(std::string_view path) {
-    const std::string_view tail = path.size() >= 3 ? path.substr(path.size() - 3) : path;
-    std::string s(tail);
-    for (char& c : s) c = Upper(c);
-    if (s == "MID") return FileType::Smf;
-    if (s == "RMI") return FileType::Rmi;
-    if (s == "RCP" || s == "R36" || s == "G36" || s == "G18" || s == "R18") return FileType::Recomposer;
-    if (s == "MLT") return FileType::ListFile;
-    if (s == "LZH") return FileType::Lzh;
-    if (s == "ZIP") return FileType::Zip;
+    const std::string_view ext = ExtensionOf(path);
+    for (const SongExtension& s : kSongExtensions)
+        if (EqualsNoCase(ext, s.extension)) return s.type;
+    if (EqualsNoCase(ext, "mlt")) return FileType::ListFile;
+    if (EqualsNoCase(ext, "lzh")) return FileType::Lzh;
+    if (EqualsNoCase(ext, "zip")) return FileType::Zip;
     return FileType::Other;
+}
+
+FileType SongTypeOfHead(std::span<const uint8_t> head) {
+    const auto at = [&head](size_t offset, const char* word) {
+        return head.size() >= offset + 4 && std::memcmp(head.data() + offset, word, 4) == 0;
+    };
+    if (at(0, "MThd")) return FileType::Smf;
+    if (at(0, "RIFF") && at(8, "RMID")) return FileType::Rmi;
+    return FileType::Other;
+}
+
+FileType FileTypeAt(const std::string& path) {
+    const FileType byName = FileTypeOf(path);
+    if (byName != FileType::Other) return byName;
+    FileType byBytes = FileType::Other;
+    // The check sees the first bytes and refuses the rest: nothing more is read.
+    ReadFileBytes(path, nullptr,
+                  {.check = [&byBytes](std::span<const uint8_t> head) {
+                       byBytes = SongTypeOfHead(head);
+                       return false;
+                   },
+                   .headBytes = kTypeHeadBytes});
+    return byBytes;
+}
+
+std::string CompanionBaseOf(std::string_view path) {
+    const std::string_view ext = ExtensionOf(path);
+    if (ext.empty() && (path.empty() || path.back() != '.')) return std::string(path) + ".";
+    return std::string(path.substr(0, path.size() - ext.size()));
 }
 
 bool IsSongType(FileType type) {

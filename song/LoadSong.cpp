@@ -1,6 +1,6 @@
 #include "song/LoadSong.h"
 
-#include "song/FileBytes.h"
+#include "platform/FileBytes.h"
 #include "song/SmfReader.h"
 #include "song/SongMessages.h"
 
@@ -24,7 +24,7 @@ std::optional<Song> LoadSong(const std::filesystem::path& path, std::string_view
     const HeadCheck isSmf = [](std::span<const uint8_t> head) {
         return head.size() < 4 || std::memcmp(head.data(), "MThd", 4) == 0;
     };
-    if (std::optional<FileBytes> file = ReadFileBytes(path, &readError, isSmf, 4)) {
+    if (std::optional<FileBytes> file = ReadFileBytes(path, &readError, {.check = isSmf, .headBytes = 4})) {
         // Bytes already decoded are given back, so a large song does not hold
         // its file and its event tables in memory at once. Called from the
         // decoding threads, for ranges of their own tracks.

@@ -1,7 +1,7 @@
 #include "song/Rmi.h"
 
 #include "platform/WorkDir.h"
-#include "song/FileBytes.h"
+#include "platform/FileBytes.h"
 #include "song/LoadSong.h"
 #include "song/SongMessages.h"
 

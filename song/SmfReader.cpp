@@ -1,7 +1,7 @@
 #include "song/SmfReader.h"
 
 #include "platform/TextCodec.h"
-#include "song/HugePages.h"
+#include "platform/HugePages.h"
 #include "song/Rounding.h"
 #include "song/SongMessages.h"
 

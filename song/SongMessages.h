@@ -1,6 +1,8 @@
 #pragma once
 // Messages the song loader shows the user (error icon, OK, caption "Velmora").
 
+#include "song/FileType.h"
+
 #include <string_view>
 
 namespace velmora::msg {
@@ -21,8 +23,7 @@ inline constexpr std::string_view kNoWorkDir = "作業フォルダが作成で�
 inline constexpr std::string_view kCannotWrite = "作業フォルダにファイルが書けません";
 inline constexpr std::string_view kOutOfMemory = "メモリが足りません";
 
-// Recomposer songs, played through the converter plugin.
-inline constexpr std::string_view kNoConverter = "RCPCV.DLLが見つからないのでレコンポーザ形式のファイルは再生できません";
+// Recomposer songs, played through the converter plugin (kNoConverter: song/FileType.h).
 inline constexpr std::string_view kCannotConvert = "レコンポーザ形式のファイルを変換できません";
 
 }  // namespace velmora::msg

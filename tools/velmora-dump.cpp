@@ -8,6 +8,7 @@
 
 #include "platform/MessageBox.h"
 #include "platform/WorkDir.h"
+#include "song/FileType.h"
 #include "song/LoadSong.h"
 #include "song/Recomposer.h"
 #include "song/SongMessages.h"
@@ -92,11 +93,6 @@ std::string Printable(std::string_view text) {
     return out;
 }
 
-std::string Upper(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return s;
-}
-
 void Print(const Song& song, const std::string& formatText, const Options& o) {
     std::string out;
     out.reserve(o.summary ? 4096 : 64 + song.eventCount() * size_t{40});
@@ -158,16 +154,16 @@ int main(int argc, char** argv) {
         messages.showError(NamingTheFile(fileName, "ファイルが存在しません"));
         return 1;
     }
-    // As the player decides: by the last three characters of the path.
-    const std::string type = Upper(o.file.size() >= 3 ? o.file.substr(o.file.size() - 3) : o.file);
+    // As the player decides: by the extension, else by the first bytes.
+    const FileType type = FileTypeAt(playPath.string());
     std::string formatText;
-    if (type == "RMI") {
+    if (type == FileType::Rmi) {
         std::optional<std::filesystem::path> unwrapped = UnwrapRmi(playPath, formatText, messages);
         if (!unwrapped) return 1;
         playPath = *unwrapped;
-    } else if (type == "MID") {
+    } else if (type == FileType::Smf) {
         formatText = "SMF Format ";
-    } else if (type == "RCP" || type == "R18" || type == "R36" || type == "G18" || type == "G36") {
+    } else if (type == FileType::Recomposer) {
         // Converted by the plugin into the work folder, as the player does.
         if (!ConverterPresent()) {
             messages.showError(std::string(msg::kNoConverter));

@@ -3,6 +3,7 @@
 #include "platform/AsciiCase.h"
 
 #include "playback/Player.h"
+#include "song/FileType.h"
 
 #include <filesystem>
 #include <system_error>
@@ -30,9 +31,8 @@ std::string FindNoCase(const std::filesystem::path& candidate) {
 }  // namespace
 
 std::string FindWrdScript(const std::string& songSourcePath) {
-    if (songSourcePath.size() < 3) return {};
-    const std::string base = songSourcePath.substr(0, songSourcePath.size() - 3);
-    if (base.empty() || base.back() == '/') return {};
+    if (songSourcePath.empty() || songSourcePath.back() == '/') return {};
+    const std::string base = CompanionBaseOf(songSourcePath);
     for (const char* suffix : {"sry", "wrd"}) {
         std::string found = FindNoCase(base + suffix);
         if (!found.empty()) return found;

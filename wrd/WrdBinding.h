@@ -47,7 +47,7 @@ inline constexpr int kWrdPictureWidth = 640;
 inline constexpr int kWrdPictureHeight = 480;
 inline const std::string kNoWrdMessage = "SherryWRDファイルがありません";
 
-// The script that plays with a song: <song minus its last three characters>
+// The script that plays with a song: <song less its extension, the dot kept>
 // followed by "sry", else "wrd", matched without regard to case; "" when
 // there is none.
 std::string FindWrdScript(const std::string& songSourcePath);

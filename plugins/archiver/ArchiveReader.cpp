@@ -1,5 +1,6 @@
 #include "plugins/archiver/ArchiveReader.h"
 
+#include "platform/Fd.h"
 #include "plugins/archiver/MemberNames.h"
 
 #include <archive.h>
@@ -71,18 +72,6 @@ ArchivePtr NewReader(ArchiveFormat format, const char* lzhCharset) {
     }
     return a;
 }
-
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() { if (fd_ >= 0) ::close(fd_); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 StoredMember Describe(archive_entry* entry) {
     StoredMember m;

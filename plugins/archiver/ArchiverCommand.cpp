@@ -1,6 +1,7 @@
 #include "plugins/archiver/ArchiverCommand.h"
 
 #include "platform/AsciiCase.h"
+#include "platform/Fd.h"
 
 #include "plugins/archiver/LzhWriter.h"
 #include "plugins/archiver/MemberNames.h"
@@ -28,32 +29,6 @@ constexpr uint64_t kRatioFloorBytes = 1024 * 1024;
 // would otherwise fill the disk within the per-member limits.
 constexpr uint64_t kMaxCommandBytes = kMaxMemberBytes;
 constexpr size_t kMaxCommandFiles = 4096;
-
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() { reset(); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    void reset() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_;
-};
-
-bool WriteAll(int fd, std::span<const uint8_t> bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes = bytes.subspan(static_cast<size_t>(n));
-    }
-    return true;
-}
 
 // The worst of the problems met decides the result; every problem adds its line.
 class Outcome {

@@ -1,12 +1,10 @@
 #include "plugins/archiver/LzhWriter.h"
 
-#include "plugins/archiver/Lh5Encoder.h"
-
 #include "platform/TextCodec.h"
+#include "plugins/archiver/Lh5Encoder.h"
 
 #include <algorithm>
 #include <array>
-#include <iconv.h>
 #include <optional>
 #include <string>
 
@@ -48,23 +46,6 @@ constexpr uint32_t kCodePageCp932 = 932, kCodePageUtf8 = 65001;
 
 // A name as valid UTF-8: bytes of another code page are read as DecodeText reads them.
 std::string AsUtf8(const std::string& name) { return IsValidUtf8(name) ? name : DecodeText(name); }
-
-// The name in CP932, or nothing when some character has no CP932 form.
-std::optional<std::string> ToCp932(const std::string& utf8) {
-    if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return utf8;
-    iconv_t cd = ::iconv_open("CP932", "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
-    std::string out(utf8.size() * 2 + 4, '\0');
-    char* in = const_cast<char*>(utf8.data());
-    size_t inLeft = utf8.size();
-    char* to = out.data();
-    size_t outLeft = out.size();
-    const size_t r = ::iconv(cd, &in, &inLeft, &to, &outLeft);
-    ::iconv_close(cd);
-    if (r == static_cast<size_t>(-1) || inLeft != 0) return std::nullopt;
-    out.resize(out.size() - outLeft);
-    return out;
-}
 
 
 }  // namespace
@@ -124,14 +105,14 @@ LzhNameCode NameCodeFor(std::span<const std::string> names) {
     // them, Shift-JIS for the songs this player is for, and readers there
     // show UTF-8 as garbage; UTF-8 only where CP932 cannot hold every name.
     for (const std::string& name : names)
-        if (!ToCp932(AsUtf8(name))) return LzhNameCode::Utf8;
+        if (!Utf8ToCp932(AsUtf8(name))) return LzhNameCode::Utf8;
     return LzhNameCode::Cp932;
 }
 
 std::vector<uint8_t> WriteLzhMember(const LzhInput& input, LzhNameCode code) {
     const std::string utf8 = AsUtf8(input.name);
     if (code == LzhNameCode::Cp932)
-        if (std::optional<std::string> cp932 = ToCp932(utf8)) return WriteMember(input, *cp932, kCodePageCp932);
+        if (std::optional<std::string> cp932 = Utf8ToCp932(utf8)) return WriteMember(input, *cp932, kCodePageCp932);
     return WriteMember(input, utf8, kCodePageUtf8);
 }
 

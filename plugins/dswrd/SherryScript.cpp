@@ -558,7 +558,7 @@ void SherryScript::text(const uint8_t* p, size_t n) {
     bool clipped = false;
     for (size_t i = 0; i < str.size();) {
         Glyph g;
-        if (IsSjisLead(t[i]) && i + 1 < str.size() && t[i + 1] >= 0x40 && t[i + 1] != 0x7F && t[i + 1] <= 0xFC) {
+        if (IsSjisLeadByte(t[i]) && i + 1 < str.size() && t[i + 1] >= 0x40 && t[i + 1] != 0x7F && t[i + 1] <= 0xFC) {
             g = font.pair(t[i], t[i + 1]);
             i += 2;
         } else {

@@ -2,18 +2,15 @@
 
 #include "platform/AsciiCase.h"
 
-#include <iconv.h>
+#include "platform/FileBytes.h"
+#include "platform/TextCodec.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
 namespace velmora::wrd {
 
 namespace {
-
-bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
 // The parts of a DOS name between separators, without a drive letter.
 // `escapes` is set when the name is absolute or climbs with "..".
@@ -29,7 +26,7 @@ std::vector<std::string> SplitDosName(std::string_view name, bool& escapes) {
     for (size_t i = 0; i <= name.size(); ++i) {
         const bool end = i == name.size();
         const unsigned char c = end ? 0 : static_cast<unsigned char>(name[i]);
-        if (!end && IsLeadByte(c) && i + 1 < name.size()) {
+        if (!end && IsSjisLeadByte(c) && i + 1 < name.size()) {
             part += name[i];
             part += name[i + 1];
             ++i;
@@ -88,13 +85,13 @@ public:
                 at = FindEntry(at, parts[i], i + 1 < parts.size());
                 found = !at.empty();
             }
-            if (found) return ReadFileBytes(at.string(), kMaxCompanionBytes);
+            if (found) return ReadFileVector(at.string(), kMaxCompanionBytes);
         }
         // Scripts written with absolute or other folders' names: the bare
         // file name beside the script.
         const std::filesystem::path beside = FindEntry(folder_, parts.back(), false);
         if (beside.empty()) return std::nullopt;
-        return ReadFileBytes(beside.string(), kMaxCompanionBytes);
+        return ReadFileVector(beside.string(), kMaxCompanionBytes);
     }
 
     std::string scriptPath() const override { return scriptPath_; }
@@ -110,51 +107,26 @@ std::string FoldSjisCase(std::string_view name) {
     std::string out(name);
     for (size_t i = 0; i < out.size(); ++i) {
         const auto c = static_cast<unsigned char>(out[i]);
-        if (IsLeadByte(c)) {
+        if (IsSjisLeadByte(c)) {
             ++i;  // the trail byte may look like a letter
             continue;
         }
-        if (c >= 'A' && c <= 'Z') out[i] = static_cast<char>(c - 'A' + 'a');
+        out[i] = AsciiLower(out[i]);
     }
     return out;
 }
 
-std::string SjisToUtf8(std::string_view text) {
-    bool ascii = true;
-    for (char ch : text) ascii = ascii && static_cast<unsigned char>(ch) < 0x80;
-    if (ascii) return std::string(text);
-    iconv_t cd = iconv_open("UTF-8", "CP932");
-    if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(text);
-    std::string in(text);
-    std::string out(text.size() * 3 + 4, '\0');
-    char* inPtr = in.data();
-    size_t inLeft = in.size();
-    char* outPtr = out.data();
-    size_t outLeft = out.size();
-    const size_t r = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
-    iconv_close(cd);
-    if (r == static_cast<size_t>(-1)) return std::string(text);
-    out.resize(out.size() - outLeft);
-    return out;
-}
+std::string SjisToUtf8(std::string_view text) { return Cp932ToUtf8(text).value_or(std::string(text)); }
 
 bool SameDosName(std::string_view onDisk, std::string_view scriptName) {
     if (FoldSjisCase(onDisk) == FoldSjisCase(scriptName)) return true;
     return AsciiLowered(onDisk) == AsciiLowered(SjisToUtf8(scriptName));
 }
 
-std::optional<std::vector<uint8_t>> ReadFileBytes(const std::string& path, size_t limit) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
-    const auto size = std::filesystem::file_size(path, ec);
-    if (ec || size > limit) return std::nullopt;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return std::nullopt;
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
-    const size_t got = bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-    bytes.resize(got);
-    return bytes;
+std::optional<std::vector<uint8_t>> ReadFileVector(const std::string& path, size_t limit) {
+    const std::optional<FileBytes> file = ReadFileBytes(path, nullptr, {.limit = limit});
+    if (!file) return std::nullopt;
+    return std::vector<uint8_t>(file->bytes().begin(), file->bytes().end());
 }
 
 std::unique_ptr<WrdFiles> FilesBeside(const std::string& scriptPath) {

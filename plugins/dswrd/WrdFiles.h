@@ -28,7 +28,8 @@ std::string SjisToUtf8(std::string_view text);
 // Whether a file name on disk is the name a script spells.
 bool SameDosName(std::string_view onDisk, std::string_view scriptName);
 
-// Reads a whole regular file of at most `limit` bytes.
-std::optional<std::vector<uint8_t>> ReadFileBytes(const std::string& path, size_t limit);
+// A whole regular file of at most `limit` bytes, read as every file is
+// (platform/FileBytes.h).
+std::optional<std::vector<uint8_t>> ReadFileVector(const std::string& path, size_t limit);
 
 }  // namespace velmora::wrd

@@ -257,7 +257,7 @@ Glyph WrdFont::pair(uint8_t lead, uint8_t trail) const {
 }
 
 bool SjisToJis(uint8_t lead, uint8_t trail, int& row, int& cell) {
-    if (!IsSjisLead(lead) || trail < 0x40 || trail == 0x7F || trail > 0xFC) return false;
+    if (!IsSjisLeadByte(lead) || trail < 0x40 || trail == 0x7F || trail > 0xFC) return false;
     int l = lead >= 0xE0 ? lead - 0x40 : lead;  // 0xE0.. continues after 0x9F
     row = (l - 0x81) * 2 + 1;
     if (trail >= 0x9F) {

@@ -8,6 +8,7 @@
 //
 // UI thread only (the glyphs are loaded once and then only read).
 
+#include "platform/TextCodec.h"
 #include "plugins/dswrd/WrdScript.h"
 
 #include <array>
@@ -50,9 +51,6 @@ private:
     bool singleLoaded_ = false;
     bool doubleLoaded_ = false;
 };
-
-// True for the first byte of a Shift-JIS pair.
-inline bool IsSjisLead(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
 // JIS X 0208 row and cell (1..94 each) of a Shift-JIS pair; false when the
 // pair lies outside the standard set.

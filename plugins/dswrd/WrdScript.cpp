@@ -45,7 +45,7 @@ WrdOpener FindOpener(std::string_view path, const std::vector<uint8_t>& bytes) {
 }
 
 std::unique_ptr<WrdScript> OpenWrdScript(const std::string& path, const WrdLog& log) {
-    std::optional<std::vector<uint8_t>> bytes = ReadFileBytes(path, kMaxScriptBytes);
+    std::optional<std::vector<uint8_t>> bytes = ReadFileVector(path, kMaxScriptBytes);
     if (!bytes) {
         if (log) log("script " + path + " cannot be read");
         return nullptr;

@@ -1,5 +1,7 @@
 #include "plugins/rcpcv/RcpFile.h"
 
+#include "platform/TextCodec.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -138,7 +140,7 @@ std::string Pc98Text(std::string_view text) {
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
         const auto lead = static_cast<uint8_t>(text[i]);
-        const bool doubleByte = (lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC);
+        const bool doubleByte = IsSjisLeadByte(lead);
         if (!doubleByte || i + 1 >= text.size()) {
             out += text[i];
             continue;

@@ -71,7 +71,7 @@ TEST_F(ArchiveAccessTest, ListsSongsByExtensionThenArchiveOrderByBaseName) {
         {"D.RMI", "d", ""}, {"sub/e.Mid", "e", ""}, {"f.r36", "f", ""}, {"g.g18", "g", ""},
         {"h.midi", "h", ""}, {"link.mid", "", "/etc/passwd"},
     };
-    const std::vector<std::string> expected = {"a.rcp", "b.mid", "c.mid", "e.Mid", "D.RMI", "g.g18", "f.r36"};
+    const std::vector<std::string> expected = {"a.rcp", "b.mid", "c.mid", "e.Mid", "D.RMI", "g.g18", "f.r36", "h.midi"};
     EXPECT_EQ(listed(archive("songs.lzh", members)), expected);
     EXPECT_EQ(listed(archive("songs.ZIP", members)), expected);
     EXPECT_TRUE(messages_.shown.empty());

@@ -10,31 +10,31 @@ namespace {
 struct AddressCase {
     const char* name;
     const char* line;
-    const char* address;  // "" = none
+    std::vector<std::string> addresses;
 };
-void PrintTo(const AddressCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const AddressCase& c, std::ostream* os) { *os << c.name << ": " << c.line; }
 
 class AddressCases : public ::testing::TestWithParam<AddressCase> {};
-TEST_P(AddressCases, FirstAddressOfTheLine) {
-    const std::optional<std::string> a = WebAddressOf(GetParam().line);
-    if (*GetParam().address)
-        EXPECT_EQ(a, std::optional<std::string>(GetParam().address));
-    else
-        EXPECT_FALSE(a.has_value()) << *a;
+TEST_P(AddressCases, EveryAddressOfTheLine) {
+    EXPECT_EQ(WebAddressesOf(GetParam().line), GetParam().addresses);
 }
 INSTANTIATE_TEST_SUITE_P(
     Documents, AddressCases,
-    ::testing::Values(AddressCase{"Plain", "see http://www.example.jp/midi/ for more", "http://www.example.jp/midi/"},
-                      AddressCase{"EqualsSignEnds", "http://x.jp/cgi?id=3", "http://x.jp/cgi?id"},
-                      AddressCase{"OnlyTheFirst", "http://a.jp/ http://b.jp/", "http://a.jp/"},
-                      AddressCase{"OneCharacterAfterGivesNone", "end http://x", ""},
-                      AddressCase{"TwoCharactersAfter", "http://ab", "http://ab"},
-                      AddressCase{"SchemeAloneWhenTheNextIsNotAllowed", "http://_ab", "http://"},
-                      AddressCase{"Https", "https://x.jp/~me/", "https://x.jp/~me/"},
-                      AddressCase{"EarlierSchemeWins", "https://a.jp/ http://b.jp/", "https://a.jp/"},
-                      AddressCase{"NonAsciiEnds", "http://x.jp/曲", "http://x.jp/"},
-                      AddressCase{"UnderscoreAmpersandPercentHashEnd", "http://a.jp/b_c", "http://a.jp/b"},
-                      AddressCase{"NoAddress", "mailto:me@example.jp", ""}),
+    ::testing::Values(
+        AddressCase{"Plain", "see http://www.example.jp/midi/ for more", {"http://www.example.jp/midi/"}},
+        AddressCase{"UnderscoreKept", "http://example.com/my_song_page.html", {"http://example.com/my_song_page.html"}},
+        AddressCase{"QueryAndFragmentKept", "http://x.jp/cgi?id=3&n=a%20b#top", {"http://x.jp/cgi?id=3&n=a%20b#top"}},
+        AddressCase{"SubDelimitersKept", "http://x.jp/a;b,c!$'()*+[1]@u", {"http://x.jp/a;b,c!$'()*+[1]@u"}},
+        AddressCase{"EveryAddress", "http://a.jp/ http://b.jp/", {"http://a.jp/", "http://b.jp/"}},
+        AddressCase{"BothSchemesInLineOrder", "https://a.jp/ and http://b.jp/", {"https://a.jp/", "http://b.jp/"}},
+        AddressCase{"OneCharacterAfterGivesNone", "end http://x", {}},
+        AddressCase{"LastOneTooShort", "http://a.jp/ http://x", {"http://a.jp/"}},
+        AddressCase{"TwoCharactersAfter", "http://ab", {"http://ab"}},
+        AddressCase{"SchemeAloneWhenTheNextIsNotAllowed", "http://\"ab", {"http://"}},
+        AddressCase{"Https", "https://x.jp/~me/", {"https://x.jp/~me/"}},
+        AddressCase{"NonAsciiEnds", "http://x.jp/曲", {"http://x.jp/"}},
+        AddressCase{"QuotesAndBracketsEnd", "<a href=\"http://a.jp/x\"><http://b.jp/>", {"http://a.jp/x", "http://b.jp/"}},
+        AddressCase{"NoAddress", "mailto:me@example.jp", {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Documents, OnlyWebAddressesAreOpened) {
@@ -53,6 +53,8 @@ TEST(Documents, TxtBeforeDocAndTheRecomposerSongsToo) {
     EXPECT_EQ(DocumentPathFor((dir.path() / "song.mid").string()), (dir.path() / "song.txt").string());
     EXPECT_EQ(DocumentPathFor((dir.path() / "tune.rcp").string()), (dir.path() / "tune.doc").string());
     EXPECT_EQ(DocumentPathFor((dir.path() / "none.mid").string()), "");
+    // The name less its whole extension, however long.
+    EXPECT_EQ(DocumentPathFor((dir.path() / "song.midi").string()), (dir.path() / "song.txt").string());
     std::filesystem::create_directory(dir.path() / "odd.txt");
     EXPECT_EQ(DocumentPathFor((dir.path() / "odd.mid").string()), "") << "a folder is no document";
 }

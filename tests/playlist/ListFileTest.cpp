@@ -6,7 +6,24 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
+#include <dlfcn.h>
 #include <sys/stat.h>
+
+// Every change of the process's file mode mask in this test program passes
+// here on its way to the C library, so a test can see whether an operation
+// touched the mask at all, however briefly.
+namespace {
+std::atomic<int> gUmaskCalls{0};
+}  // namespace
+
+extern "C" mode_t umask(mode_t mask) {
+    using Real = mode_t (*)(mode_t);
+    static const Real real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "umask"));
+    ++gUmaskCalls;
+    return real(mask);
+}
 
 namespace velmora::test {
 namespace {
@@ -101,6 +118,22 @@ TEST(ListWriter, WritesOurHeaderAndOneCrLfLinePerEntryAndReadsBack) {
     MessageRecorder messages;
     EXPECT_EQ(ReadListFile(path, messages), entries);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "no temporary file left";
+}
+
+// Other threads create files meanwhile (the work folder, the settings):
+// the mask is read, never set to read it, and the list gets the mode every
+// new file of the user gets.
+TEST(ListWriter, TheSavedListHasTheUsersModeAndTheMaskIsNeverChanged) {
+    TempFolder dir;
+    const mode_t before = ::umask(027);
+    const int calls = gUmaskCalls.load();
+    const std::string path = (dir.path() / "list.mlt").string();
+    ASSERT_FALSE(WriteListFile(path, {{PlayListEntry{"a.mid", "/m", ""}}}).has_value());
+    EXPECT_EQ(gUmaskCalls.load(), calls);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    ::umask(before);
 }
 
 TEST(ListWriter, ANameThatCannotBeReplacedLeavesNoHalfFile) {

@@ -1,5 +1,6 @@
 #include "PlayListFixture.h"
 
+#include "playlist/ArchiveAccess.h"
 #include "playlist/EntryPath.h"
 #include "song/FileType.h"
 #include "tests/song/TempFolder.h"
@@ -13,6 +14,7 @@ struct CheckCase {
     const char* path;
     bool converter;
     const char* message;  // "" = accepted
+    std::string_view bytes = "x";  // what the made file holds
 };
 void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
 
@@ -21,7 +23,7 @@ class CheckPlayableTest : public ::testing::TestWithParam<CheckCase> {};
 TEST_P(CheckPlayableTest, AcceptsOrSaysWhy) {
     const CheckCase& c = GetParam();
     TempFolder dir;
-    if (*c.file) dir.write(c.file, {'x'});
+    if (*c.file) dir.write(c.file, std::vector<uint8_t>(c.bytes.begin(), c.bytes.end()));
     std::filesystem::create_directory(dir.path() / "folder.mid");
     ::mkfifo((dir.path() / "pipe.mid").c_str(), 0600);
     MessageRecorder messages;
@@ -43,8 +45,17 @@ INSTANTIATE_TEST_SUITE_P(
                       CheckCase{"ListFile", "l.MLT", "l.MLT", false, ""},
                       CheckCase{"Lzh", "a.lzh", "a.lzh", false, ""},
                       CheckCase{"Zip", "a.ZIP", "a.ZIP", false, ""},
-                      CheckCase{"DotNotLooked", "songmid", "songmid", false, ""},
-                      CheckCase{"Midi", "song.midi", "song.midi", false, "対応ファイルではありません"},
+                      CheckCase{"Midi", "song.midi", "song.midi", false, ""},
+                      CheckCase{"Karaoke", "song.KAR", "song.KAR", false, ""},
+                      CheckCase{"Smf", "song.smf", "song.smf", false, ""},
+                      // A name of no known type is judged by its first bytes.
+                      CheckCase{"NoExtensionWithoutSongBytes", "songmid", "songmid", false, "対応ファイルではありません"},
+                      CheckCase{"NoExtensionSmfBytes", "song", "song", false, "", std::string_view("MThd\0\0\0\6", 8)},
+                      CheckCase{"UnknownExtensionRmiBytes", "song.bin", "song.bin", false, "",
+                                std::string_view("RIFF\x20\0\0\0RMIDdata", 16)},
+                      CheckCase{"RiffThatIsNoMidi", "sound", "sound", false, "対応ファイルではありません",
+                                std::string_view("RIFF\x20\0\0\0WAVEfmt ", 16)},
+                      CheckCase{"ArchiveWordWithoutDot", "songlzh", "songlzh", false, "対応ファイルではありません"},
                       CheckCase{"Missing", "", "gone.mid", false, "ファイルが見つかりません"},
                       CheckCase{"FolderIsNoFile", "", "folder.mid", false, "ファイルが見つかりません"},
                       CheckCase{"Fifo", "", "pipe.mid", false, "ファイルが読めません"},
@@ -56,12 +67,66 @@ INSTANTIATE_TEST_SUITE_P(
                       CheckCase{"R18With", "a.R18", "a.R18", true, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(FileType, TheLastThreeCharactersDecide) {
-    EXPECT_EQ(FileTypeOf("/a/b.MiD"), FileType::Smf);
-    EXPECT_EQ(FileTypeOf("x.rmi"), FileType::Rmi);
-    for (const char* r : {"a.rcp", "a.R36", "a.g36", "a.G18", "a.r18"}) EXPECT_EQ(FileTypeOf(r), FileType::Recomposer) << r;
-    EXPECT_EQ(FileTypeOf("id"), FileType::Other);
-    EXPECT_EQ(FileTypeOf(""), FileType::Other);
+struct TypeCase {
+    const char* name;
+    const char* path;
+    FileType type;
+    ArchiveType archive = ArchiveType::None;
+};
+void PrintTo(const TypeCase& c, std::ostream* os) { *os << c.name << " (" << c.path << ")"; }
+
+class FileTypeRule : public ::testing::TestWithParam<TypeCase> {};
+
+// Every part that asks what a path holds gets the same answer.
+TEST_P(FileTypeRule, TheExtensionDecidesAlike) {
+    const TypeCase& c = GetParam();
+    EXPECT_EQ(FileTypeOf(c.path), c.type);
+    EXPECT_EQ(ArchiveTypeOf(c.path), c.archive);
+    const PlayListEntry member = SplitEntryPath(std::string(c.path) + "/member.mid");
+    EXPECT_EQ(member.archive.empty(), c.archive == ArchiveType::None) << member.archive;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Opening, FileTypeRule,
+    ::testing::Values(TypeCase{"Mid", "/a/b.MiD", FileType::Smf}, TypeCase{"Midi", "/a/b.midi", FileType::Smf},
+                      TypeCase{"Kar", "/a/b.KAR", FileType::Smf}, TypeCase{"Smf", "b.smf", FileType::Smf},
+                      TypeCase{"Rmi", "x.rmi", FileType::Rmi}, TypeCase{"Rcp", "a.rcp", FileType::Recomposer},
+                      TypeCase{"R36", "a.R36", FileType::Recomposer}, TypeCase{"G36", "a.g36", FileType::Recomposer},
+                      TypeCase{"G18", "a.G18", FileType::Recomposer}, TypeCase{"R18", "a.r18", FileType::Recomposer},
+                      TypeCase{"List", "l.Mlt", FileType::ListFile},
+                      TypeCase{"Lzh", "/d/pack.LZH", FileType::Lzh, ArchiveType::Lzh},
+                      TypeCase{"Zip", "/d/pack.zip", FileType::Zip, ArchiveType::Zip},
+                      TypeCase{"LzhWithoutDot", "/d/songlzh", FileType::Other},
+                      TypeCase{"MidWithoutDot", "songmid", FileType::Other},
+                      TypeCase{"DotInTheFolderOnly", "/d/x.lzh/song", FileType::Other},
+                      TypeCase{"EndsInADot", "song.", FileType::Other}, TypeCase{"Short", "id", FileType::Other},
+                      TypeCase{"Empty", "", FileType::Other}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The stem that documents and scripts share with their song.
+TEST(FileType, CompanionsShareTheNameLessItsExtension) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"/m/song.mid", "/m/song."}, {"/m/song.midi", "/m/song."}, {"/m/song", "/m/song."},
+        {"/m.d/song", "/m.d/song."}, {"/m/a.b.kar", "/m/a.b."},    {"song.", "song."}};
+    for (const auto& [path, base] : cases) EXPECT_EQ(CompanionBaseOf(path), base) << path;
+}
+
+// A name of no known type is judged by its first bytes, read without
+// waiting: a named pipe there is never opened.
+TEST(FileType, ANameOfNoKnownTypeIsJudgedByItsBytes) {
+    TempFolder dir;
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"smf", std::string("MThd\0\0\0\6", 8)}, {"rmi.bin", std::string("RIFF\x20\0\0\0RMIDdata", 16)},
+        {"wave", std::string("RIFF\x20\0\0\0WAVE", 12)}, {"short", "MTh"}, {"empty", ""}};
+    for (const auto& [name, bytes] : files) dir.write(name, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    ::mkfifo((dir.path() / "pipe").c_str(), 0600);
+    EXPECT_EQ(FileTypeAt((dir.path() / "smf").string()), FileType::Smf);
+    EXPECT_EQ(FileTypeAt((dir.path() / "rmi.bin").string()), FileType::Rmi);
+    for (const char* other : {"wave", "short", "empty", "pipe", "gone"})
+        EXPECT_EQ(FileTypeAt((dir.path() / other).string()), FileType::Other) << other;
+    // The name decides first: bytes of a song do not make a list file one.
+    dir.write("list.mlt", {'M', 'T', 'h', 'd'});
+    EXPECT_EQ(FileTypeAt((dir.path() / "list.mlt").string()), FileType::ListFile);
 }
 
 TEST_F(PlayListTest, ThreeFilesMakeANewListAndTheFirstStarts) {

@@ -3,7 +3,7 @@
 #include "Recorders.h"
 #include "SmfBuilder.h"
 #include "TempFolder.h"
-#include "song/FileBytes.h"
+#include "platform/FileBytes.h"
 #include "song/SmfReader.h"
 #include "song/SongMessages.h"
 
@@ -110,19 +110,35 @@ TEST_F(LoadSongTest, AFileThatIsNoSongIsRefusedBeforeItIsRead) {
     FileReadError error = FileReadError::None;
     size_t looked = 0;
     const auto path = folder.write("zeros.mid", Bytes(1 << 20, 0));
-    EXPECT_FALSE(ReadFileBytes(path, &error, [&looked](std::span<const uint8_t> head) {
+    EXPECT_FALSE(ReadFileBytes(path, &error, {.check = [&looked](std::span<const uint8_t> head) {
         looked = head.size();
         return false;
-    }, 4));
+    }, .headBytes = 4}));
     EXPECT_EQ(looked, 4u);
     EXPECT_EQ(error, FileReadError::Refused);
     const auto small = folder.write("small.mid", {'M', 'T'});
-    EXPECT_TRUE(ReadFileBytes(small, &error, [&looked](std::span<const uint8_t> head) {
+    EXPECT_TRUE(ReadFileBytes(small, &error, {.check = [&looked](std::span<const uint8_t> head) {
         looked = head.size();
         return true;
-    }, 4));
+    }, .headBytes = 4}));
     EXPECT_EQ(looked, 2u);
     EXPECT_EQ(error, FileReadError::None);
+}
+
+// One open, and the opened file is what is judged: no named pipe or device
+// is waited on, and a file above the reader's limit is not read.
+TEST_F(LoadSongTest, TheReaderRefusesWhatIsNoFileOrTooLargeWithoutWaiting) {
+    FileReadError error = FileReadError::None;
+    const auto path = folder.write("notes.txt", Bytes(1000, 'a'));
+    EXPECT_FALSE(ReadFileBytes(path, &error, {.limit = 999}));
+    EXPECT_EQ(error, FileReadError::TooLarge);
+    const std::optional<FileBytes> whole = ReadFileBytes(path, &error, {.limit = 1000});
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->size, 1000u);
+    const std::filesystem::path pipe = folder.path() / "pipe.txt";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_FALSE(ReadFileBytes(pipe, &error, {.limit = 1000}));
+    EXPECT_EQ(error, FileReadError::CannotRead);
 }
 
 TEST_F(LoadSongTest, GivingBackDecodedTracksLeavesLaterTracksWhole) {

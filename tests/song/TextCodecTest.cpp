@@ -68,6 +68,23 @@ TEST(TextCodec, RealTitlesReadInTheirOwnCodePage) {
     for (const char* title : western) EXPECT_EQ(DecodeText(Encode(title, "CP1252")), title) << title;
 }
 
+// Names keep every byte: an exact conversion or none at all.
+TEST(TextCodec, ExactConversionsGiveAllOrNothing) {
+    EXPECT_EQ(Cp932ToUtf8("\x83\x65\x83\x58\x83\x67.mid"), std::optional<std::string>("テスト.mid"));
+    EXPECT_EQ(Cp932ToUtf8("\x95\x5C"), std::optional<std::string>("表"));  // trail byte 5C is no separator
+    EXPECT_EQ(Cp932ToUtf8("plain"), std::optional<std::string>("plain"));
+    EXPECT_EQ(Cp932ToUtf8("\x83"), std::nullopt);        // cut off inside a character
+    EXPECT_EQ(Cp932ToUtf8("a\xFF" "b"), std::nullopt);      // no character at all
+    EXPECT_EQ(Utf8ToCp932("曲①.mid"), std::optional<std::string>("\x8B\xC8\x87\x40.mid"));
+    EXPECT_EQ(Utf8ToCp932("\xC3\x28"), std::nullopt);    // not UTF-8
+    EXPECT_EQ(Utf8ToCp932("😀"), std::nullopt);           // not in CP932
+}
+
+TEST(TextCodec, LeadBytesOfShiftJis) {
+    for (const int b : {0x81, 0x9F, 0xE0, 0xFC}) EXPECT_TRUE(IsSjisLeadByte(static_cast<uint8_t>(b))) << b;
+    for (const int b : {0x00, 0x5C, 0x80, 0xA0, 0xA1, 0xDF, 0xFD, 0xFF}) EXPECT_FALSE(IsSjisLeadByte(static_cast<uint8_t>(b))) << b;
+}
+
 TEST(TextCodec, ValidUtf8IsStrict) {
     EXPECT_TRUE(IsValidUtf8("\xF4\x8F\xBF\xBF"));   // U+10FFFF
     EXPECT_FALSE(IsValidUtf8("\xF4\x90\x80\x80"));  // above U+10FFFF

@@ -1,5 +1,8 @@
 #include "plugins/dswrd/mimpi/MimpiCompiler.h"
 
+#include "platform/AsciiCase.h"
+#include "platform/TextCodec.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -10,7 +13,6 @@ namespace velmora::wrd {
 
 namespace {
 
-bool IsSjisLead(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
 uint64_t BarLength(uint8_t numerator, uint8_t denominator, uint32_t tpq) {
     if (denominator == 0) denominator = 4;
@@ -81,16 +83,11 @@ constexpr NamedCommand kCommands[] = {
     {"LOOP", Command::Ignored},    {"SCREEN", Command::Ignored},
 };
 
-std::string Upper(std::string_view s) {
-    std::string u(s);
-    for (char& c : u) if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return u;
-}
 
 // Exact names first; old files misspell them, so a name that begins with a
 // known one, or the only known name that begins with it, counts too.
 std::optional<Command> LookUp(std::string_view rawName) {
-    std::string name = Upper(rawName);
+    std::string name = AsciiUppered(rawName);
     for (const NamedCommand& c : kCommands) if (c.name == name) return c.command;
     const NamedCommand* best = nullptr;
     for (const NamedCommand& c : kCommands)
@@ -132,7 +129,7 @@ Arguments SplitArguments(std::string_view inside) {
     args.whole = std::string(inside);
     size_t start = 0;
     for (size_t i = 0; i <= inside.size(); ++i) {
-        if (i < inside.size() && IsSjisLead(uint8_t(inside[i])) && i + 1 < inside.size()) { ++i; continue; }
+        if (i < inside.size() && IsSjisLeadByte(uint8_t(inside[i])) && i + 1 < inside.size()) { ++i; continue; }
         if (i == inside.size() || inside[i] == ',' || inside[i] == ';') {
             if (i < inside.size() && inside[i] == ';') args.semicolon = true;
             args.raw.push_back(Trim(inside.substr(start, i - start)));
@@ -222,7 +219,7 @@ private:
     void CharacterText(std::string_view text) {
         size_t i = 0;
         auto charLength = [&](size_t at) {
-            return IsSjisLead(uint8_t(text[at])) && at + 1 < text.size() ? size_t(2) : size_t(1);
+            return IsSjisLeadByte(uint8_t(text[at])) && at + 1 < text.size() ? size_t(2) : size_t(1);
         };
         while (i < text.size() && out_.actions.size() < kMaxActions) {
             char c = text[i];
@@ -275,7 +272,7 @@ private:
             if (p < line.size() && line[p] == '(') {
                 size_t close = p + 1;
                 while (close < line.size() && line[close] != ')')
-                    close += IsSjisLead(uint8_t(line[close])) && close + 1 < line.size() ? 2 : 1;
+                    close += IsSjisLeadByte(uint8_t(line[close])) && close + 1 < line.size() ? 2 : 1;
                 args = SplitArguments(line.substr(p + 1, std::min(close, line.size()) - p - 1));
                 p = std::min(close + 1, line.size());
             } else {  // no parentheses: the rest of the line is the one argument
@@ -405,7 +402,7 @@ private:
     // The "^" extension set: only the page copies draw; the rest tuned the
     // hardware and is skipped.
     void Extension(std::string_view rawName, const Arguments& a) {
-        std::string name = Upper(rawName);
+        std::string name = AsciiUppered(rawName);
         auto ints = [&](MimpiOp op, size_t count) {
             std::vector<int32_t> v;
             for (size_t i = 0; i < count; ++i) v.push_back(Int(a, i));

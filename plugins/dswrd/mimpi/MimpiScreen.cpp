@@ -1,5 +1,7 @@
 #include "plugins/dswrd/mimpi/MimpiScreen.h"
 
+#include "platform/TextCodec.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <utility>
@@ -8,7 +10,6 @@ namespace velmora::wrd {
 
 namespace {
 
-bool IsSjisLead(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
 // Escape colours 30-37 and 40-47 come in ANSI order, 16-23 in PC-98 order;
 // the attribute keeps PC-98 order (blue 1, red 2, green 4).
@@ -225,7 +226,7 @@ void MimpiScreen::Write(std::string_view bytes) {
         if (c == '\n') { int keep = column_; NewLine(); column_ = keep; ++i; continue; }
         if (c == '\b') { column_ = std::max(0, column_ - 1); ++i; continue; }
         if (c < 0x20 || c == 0x7F) { ++i; continue; }
-        if (IsSjisLead(c) && i + 1 < bytes.size()) {
+        if (IsSjisLeadByte(c) && i + 1 < bytes.size()) {
             Put(uint16_t(c << 8 | uint8_t(bytes[i + 1])), kDoubleLeft);
             i += 2;
             continue;

@@ -10,7 +10,7 @@
 #include "playlist/OpenPaths.h"
 #include "tests/plugins/archiver/ArchiveMaker.h"
 #include "plugins/rcpcv/rcpcv.h"
-#include "song/FileBytes.h"
+#include "platform/FileBytes.h"
 #include "song/Recomposer.h"
 #include "song/SmfReader.h"
 #include "tests/playback/EngineFixture.h"

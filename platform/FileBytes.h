@@ -1,6 +1,8 @@
 #pragma once
-// Whole-file reads for the song loader: one read into memory, then decoding
-// works on the bytes alone. UI thread.
+// Whole-file reads: one open, one read into memory, then decoding works on
+// the bytes alone. Every reader of a file we are given (songs, list files,
+// documents, scripts and their pictures) reads it here. Header and core
+// stand alone (no Qt), so the plugins use them too. Any thread.
 
 #include <cstdint>
 #include <filesystem>
@@ -29,6 +31,7 @@ struct FileBytes {
 enum class FileReadError {
     None,
     CannotRead,   // missing, unreadable, or not a regular file
+    TooLarge,     // larger than the reader's limit
     OutOfMemory,  // larger than the memory the system has, or no memory to be had for it
     Refused,      // its first bytes were looked at and refused
 };
@@ -37,11 +40,21 @@ enum class FileReadError {
 // the rest is read; false refuses the file.
 using HeadCheck = std::function<bool(std::span<const uint8_t> head)>;
 
-// The file's bytes, or nothing when it cannot be opened or read. With a
-// check, its first `headBytes` bytes are read and judged first, so that a
-// large file that is no song is refused without reading it whole.
+struct FileReadOptions {
+    // Files larger than this are refused (TooLarge) before anything is read.
+    uint64_t limit = UINT64_MAX;
+    // With a check, the first `headBytes` bytes are read and judged first,
+    // so that a large file of the wrong kind is refused without reading it whole.
+    HeadCheck check = {};
+    size_t headBytes = 0;
+};
+
+// The file's bytes, or nothing when it cannot be opened or read. The file is
+// opened once, without waiting (a named pipe or a device put in its place
+// never blocks the caller), and the opened file itself is checked: only a
+// regular file within the limit is read.
 std::optional<FileBytes> ReadFileBytes(const std::filesystem::path& path, FileReadError* error = nullptr,
-                                       const HeadCheck& check = {}, size_t headBytes = 0);
+                                       const FileReadOptions& options = {});
 
 // Writes a new file readable by the user only. An existing file of that name
 // is removed first; a link in its place is removed, never followed.

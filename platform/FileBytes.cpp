@@ -1,6 +1,7 @@
-#include "song/FileBytes.h"
+#include "platform/FileBytes.h"
 
-#include "song/HugePages.h"
+#include "platform/Fd.h"
+#include "platform/HugePages.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -41,8 +42,8 @@ uint64_t MemoryOfTheSystem() {
 
 }  // namespace
 
-std::optional<FileBytes> ReadFileBytes(const std::filesystem::path& path, FileReadError* error, const HeadCheck& check,
-                                       size_t headBytes) {
+std::optional<FileBytes> ReadFileBytes(const std::filesystem::path& path, FileReadError* error,
+                                       const FileReadOptions& options) {
     const auto fail = [error](FileReadError why) -> std::optional<FileBytes> {
         if (error) *error = why;
         return std::nullopt;
@@ -50,33 +51,27 @@ std::optional<FileBytes> ReadFileBytes(const std::filesystem::path& path, FileRe
     if (error) *error = FileReadError::None;
     // Non-blocking, so that a named pipe given as a song cannot stall the
     // open; anything but a regular file is refused right after.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return fail(FileReadError::CannotRead);
+    const Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!fd.valid()) return fail(FileReadError::CannotRead);
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return fail(FileReadError::CannotRead);
-    }
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) return fail(FileReadError::CannotRead);
+    if (static_cast<uint64_t>(st.st_size) > options.limit) return fail(FileReadError::TooLarge);
+    if (static_cast<uint64_t>(st.st_size) > SIZE_MAX) return fail(FileReadError::OutOfMemory);
     const size_t size = static_cast<size_t>(st.st_size);
-    if (check) {
-        std::vector<uint8_t> head(std::min(size, headBytes));
-        head.resize(ReadAt(fd, head.data(), head.size(), 0));
-        if (!check(head)) {
-            ::close(fd);
-            return fail(FileReadError::Refused);
-        }
+    if (options.check) {
+        std::vector<uint8_t> head(std::min(size, options.headBytes));
+        head.resize(ReadAt(fd.get(), head.data(), head.size(), 0));
+        if (!options.check(head)) return fail(FileReadError::Refused);
     }
     FileBytes file;
     try {
         if (uint64_t{size} > MemoryOfTheSystem()) throw std::bad_alloc();
         file.data = std::make_unique_for_overwrite<uint8_t[]>(size);
     } catch (const std::bad_alloc&) {
-        ::close(fd);
         return fail(FileReadError::OutOfMemory);
     }
     AdviseHugePages(file.data.get(), size);
-    file.size = ReadAt(fd, file.data.get(), size, 0);
-    ::close(fd);
+    file.size = ReadAt(fd.get(), file.data.get(), size, 0);
     return file;
 }
 
@@ -92,17 +87,12 @@ void FileBytes::release(size_t begin, size_t end) {
 
 bool WritePrivateFile(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) return false;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    size_t done = 0;
-    bool ok = true;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) { ok = false; break; }
-        done += static_cast<size_t>(n);
-    }
-    if (::close(fd) != 0) ok = false;
+    // O_EXCL with O_NOFOLLOW: a link planted after the unlink makes the open
+    // fail rather than write through it.
+    Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd.valid()) return false;
+    bool ok = ::fchmod(fd.get(), 0600) == 0 && WriteAll(fd.get(), bytes);  // whatever the umask left
+    ok = fd.close() && ok;
     if (!ok) ::unlink(path.c_str());
     return ok;
 }
