@@ -84,7 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
         ArrangeCase{"WindowsLinesBlankLinesAndSignature",
                     "\xEF\xBB\xBF[VELMORA ARRANGE FILE]\r\n\r\n  Brass  \r\n[INST],\r\n62:57\r\n", true, "Brass",
                     "1111", {{62, 57}}},
-        ArrangeCase{"ShiftJisName", kHead + "\x83\x73\x83\x41\x83\x6D\n", true, "ピアノ", "1111", {}}));
+        ArrangeCase{"ShiftJisName", kHead + "\x83\x73\x83\x41\x83\x6D\n", true, "ピアノ", "1111", {}}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 TEST(ArrangementReaderLimits, ReadsAtMost999ItemsAndASectionOf99) {
     std::string text = kHead + "N\n[INST]\n";

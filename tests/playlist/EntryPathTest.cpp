@@ -8,6 +8,7 @@ namespace velmora::test {
 namespace {
 
 struct TextCase {
+    const char* name;
     const char* in;
     const char* out;
 };
@@ -16,12 +17,16 @@ void PrintTo(const TextCase& c, std::ostream* os) { *os << '"' << c.in << '"'; }
 class UnquoteCases : public ::testing::TestWithParam<TextCase> {};
 TEST_P(UnquoteCases, TrimsThenDropsOneQuoteAtEachEnd) { EXPECT_EQ(Unquote(GetParam().in), GetParam().out); }
 INSTANTIATE_TEST_SUITE_P(Paths, UnquoteCases,
-                         ::testing::Values(TextCase{"/m/a.mid", "/m/a.mid"}, TextCase{"\"/m/a b.mid\"", "/m/a b.mid"},
-                                           TextCase{"  \"/m/a.mid\"  ", "/m/a.mid"},
-                                           TextCase{"\t/m/a.mid \r\n", "/m/a.mid"},
-                                           TextCase{"\"/m/a.mid", "/m/a.mid"}, TextCase{"/m/a.mid\"", "/m/a.mid"},
-                                           TextCase{"\"\"x\"\"", "\"x\""}, TextCase{"\"", ""}, TextCase{"", ""},
-                                           TextCase{" \" /m/a.mid \" ", " /m/a.mid "}));
+                         ::testing::Values(TextCase{"Plain", "/m/a.mid", "/m/a.mid"},
+                                           TextCase{"Quoted", "\"/m/a b.mid\"", "/m/a b.mid"},
+                                           TextCase{"BlanksAroundQuotes", "  \"/m/a.mid\"  ", "/m/a.mid"},
+                                           TextCase{"TabAndLineEnd", "\t/m/a.mid \r\n", "/m/a.mid"},
+                                           TextCase{"OpeningQuoteOnly", "\"/m/a.mid", "/m/a.mid"},
+                                           TextCase{"ClosingQuoteOnly", "/m/a.mid\"", "/m/a.mid"},
+                                           TextCase{"OneQuoteOfTwoAtEachEnd", "\"\"x\"\"", "\"x\""},
+                                           TextCase{"LoneQuote", "\"", ""}, TextCase{"Empty", "", ""},
+                                           TextCase{"BlanksInsideQuotesKept", " \" /m/a.mid \" ", " /m/a.mid "}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EntryPath, FileNameAndFolder) {
     EXPECT_EQ(FileNameOf("/m/sub/a.mid"), "a.mid");

@@ -199,7 +199,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Lookup{"SryBeforeWrd", {"S.wrd", "S.sry"}, "S.MID", "S.sry"},
                       Lookup{"RmiAndRecomposerToo", {"K.sry"}, "K.RCP", "K.sry"},
                       Lookup{"OtherBaseName", {"T.sry"}, "S.MID", ""},
-                      Lookup{"AFolderIsNoScript", {}, "F.MID", ""}));
+                      Lookup{"AFolderIsNoScript", {}, "F.MID", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WrdBindingTest, ASongWithoutAScriptHidesTheWindowAndTheButtonSaysSo) {
     play("A.MID", {"A.sry"});

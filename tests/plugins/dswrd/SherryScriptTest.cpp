@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -167,7 +168,12 @@ TEST_P(PlaneMask, WritesOnlyTheMaskedBits) {
 INSTANTIATE_TEST_SUITE_P(Boxes, PlaneMask,
                          ::testing::Values(MaskCase{0x00, 0x5A, 0xFF, 0x5A}, MaskCase{0xF0, 0x0C, 0x0F, 0xFC},
                                            MaskCase{0x0F, 0xA0, 0xF0, 0xAF}, MaskCase{0x33, 0xFF, 0x00, 0x33},
-                                           MaskCase{0xFF, 0x00, 0x81, 0x7E}));
+                                           MaskCase{0xFF, 0x00, 0x81, 0x7E}),
+                         [](const auto& info) {
+                             char name[32];
+                             std::snprintf(name, sizeof name, "Mask%02X", info.param.mask);
+                             return std::string(name);
+                         });
 
 TEST(SherryScript, BoxCornersAreInclusiveAndNormalised) {
     SryBuilder b(48);
