@@ -163,9 +163,14 @@ std::optional<std::pair<uint8_t, uint8_t>> SignatureOf(uint64_t length, uint32_t
 
 // The song's measures, by the length most tracks give each (the earlier
 // track on a tie), as time signatures where they change. Nothing unless
-// every measure's length makes a signature.
-std::vector<TimeSignature> MeasureSignatures(const std::vector<std::vector<uint32_t>>& tracks, uint32_t timeBase,
+// every measure's length makes a signature. Measures of no length (one that
+// holds only a comment) are passed over, in each track before the vote, so
+// that they neither end the signatures nor shift a track's measures against
+// the others'.
+std::vector<TimeSignature> MeasureSignatures(const std::vector<std::vector<uint32_t>>& measures, uint32_t timeBase,
                                              uint8_t headerNum, uint8_t headerDen) {
+    std::vector<std::vector<uint32_t>> tracks = measures;
+    for (auto& t : tracks) std::erase(t, 0u);
     size_t count = 0;
     for (const auto& t : tracks) count = std::max(count, t.size());
     // Far more measures than any song has: loops played out without end.

@@ -284,6 +284,34 @@ TEST(RcpStructureLimits, HugeLoopIsPlayedTwice) {
     EXPECT_EQ(Ons(NotesOfTrack(c)), (std::vector<uint32_t>{0, 48}));
 }
 
+// The expansion cap at its edge: with a cap of 10 beats, passes that
+// last less than 10 beats in all are honoured, 10 beats or more give two.
+struct LoopCapCase {
+    const char* name;
+    uint8_t passTicks;  // one note of this length per pass, time base 48
+    uint8_t count;
+    size_t passes;
+};
+
+class RcpLoopCap : public testing::TestWithParam<LoopCapCase> {};
+
+TEST_P(RcpLoopCap, PassesBelowTheCapAreHonoured) {
+    const LoopCapCase& k = GetParam();
+    rcpcv::Limits limits;
+    limits.loopBeatCap = 10;
+    const Conversion c = Convert(OneTrack({R(0xF9), R(60, k.passTicks, 1, 100), R(0xF8, k.count)}).build(), limits);
+    EXPECT_EQ(NotesOfTrack(c).size(), k.passes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Edges, RcpLoopCap,
+                         testing::Values(LoopCapCase{"one_tick_below", 53, 9, 9},        // 477 of 480 ticks
+                                         LoopCapCase{"just_below", 47, 10, 10},          // 470
+                                         LoopCapCase{"exactly_at_the_cap", 48, 10, 2},   // 480
+                                         LoopCapCase{"above_the_cap", 49, 10, 2},        // 490
+                                         LoopCapCase{"three_passes_above", 200, 3, 2},   // 600
+                                         LoopCapCase{"two_passes_above_stay", 250, 2, 2}),  // 500, two asked
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(RcpStructureLimits, RunawayExpansionEndsCleanly) {
     // Endless loops nested deep, each pass 8 bars: bounded by the song-wide
     // record limit, every note still released.
@@ -584,6 +612,35 @@ TEST(RcpSignatures, MeasuresGiveTheMeterWhereItChanges) {
     RcpBuilder odd = OneTrack({R(60, 49, 24, 100), R(0xFD)});
     odd.numerator = 3;
     EXPECT_EQ(EventsStarting(Convert(odd.build()), 0, {0xFF, 0x58})[0].bytes, (Bytes{0xFF, 0x58, 3, 2, 24, 8}));
+}
+
+TEST(RcpSignatures, AMeasureOfNoLengthIsPassedOver) {
+    // Bar 2 of the first track holds only a comment: the meter still comes
+    // from the bars around it, in both tracks alike.
+    const auto bar = [](uint8_t quarters) {
+        std::vector<Bytes> r;
+        for (uint8_t q = 0; q < quarters; ++q) r.push_back(R(60, 48, 24, 100));
+        r.push_back(R(0xFD));
+        return r;
+    };
+    std::vector<Bytes> withComment, plain;
+    for (uint8_t q : {4, 3, 3}) {
+        const auto b = bar(q);
+        withComment.insert(withComment.end(), b.begin(), b.end());
+        plain.insert(plain.end(), b.begin(), b.end());
+        if (withComment.size() == 5) {
+            withComment.push_back(R(0xF6, 0, 'B', '2'));
+            withComment.push_back(R(0xFD));
+        }
+    }
+    RcpBuilder b = OneTrack(withComment);
+    b.tracks.push_back({1, 0, 0, 0, "plain", plain});
+    const Conversion c = Convert(b.build());
+    const std::vector<Message> sigs = EventsStarting(c, 0, {0xFF, 0x58});
+    ASSERT_EQ(sigs.size(), 2u);
+    EXPECT_EQ(sigs[0].bytes, (Bytes{0xFF, 0x58, 4, 2, 24, 8}));
+    EXPECT_EQ(sigs[1].tick, 192u);
+    EXPECT_EQ(sigs[1].bytes, (Bytes{0xFF, 0x58, 3, 2, 24, 8}));
 }
 
 TEST(RcpComments, BecomeTextEvents) {
