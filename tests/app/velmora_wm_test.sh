@@ -52,8 +52,12 @@ read -r _ _ ctlBottom <<<"$(frame "$ctl")"
 until_true '[ "$(frame "$main" | cut -d" " -f1,2)" = "0 $ctlBottom" ]' || fail "main window frame at $(frame "$main"), not 0 $ctlBottom"
 
 # The window manager's close request (Alt+F4) is ignored by the main window.
+# The program handles its window events in order: once the settings window,
+# asked for (Ctrl+S in the control window) after the close request, shows,
+# the close request has been handled.
 xdotool windowactivate --sync "$main" key alt+F4
-sleep 0.3
+xdotool windowactivate --sync "$ctl" key ctrl+s
+until_true '[ -n "$(xdotool search --onlyvisible --name "^Velmora - 設定$" 2>/dev/null)" ]' || fail "no settings window"
 xwininfo -id "$main" | grep -q "IsViewable" || fail "the main window closed on the window manager's request"
 
 kill -TERM "$app"
