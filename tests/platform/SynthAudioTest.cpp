@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -18,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 extern char** environ;
 
@@ -35,7 +37,11 @@ bool OnPath(const std::string& program) {
     return false;
 }
 
-// A sound server of the test's own, in a runtime folder of its own.
+// A sound server of the test's own, in a runtime folder of its own. It runs
+// as our child (not daemonised), so that it ends with the test: stopped and
+// waited for by the destructor, and sent SIGTERM by the kernel (setpriv's
+// parent-death signal) when the test process dies without unwinding, as a
+// sanitizer's abort does.
 class PrivateSoundServer {
 public:
     PrivateSoundServer() {
@@ -45,16 +51,45 @@ public:
         dir_ = pattern;
         if (const char* old = std::getenv("XDG_RUNTIME_DIR")) oldRuntime_ = old;
         setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
-        running_ = std::system("pulseaudio -n --daemonize=yes --exit-idle-time=-1 -L module-null-sink "
-                               "-L module-native-protocol-unix >/dev/null 2>&1") == 0;
+        std::vector<std::string> args;
+        if (OnPath("setpriv")) args = {"setpriv", "--pdeathsig", "TERM"};
+        for (const char* a : {"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "-L", "module-null-sink", "-L",
+                              "module-native-protocol-unix"})
+            args.emplace_back(a);
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+        if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        // Ready once its socket is there; a server that gives up ends.
+        const std::string socket = dir_ + "/pulse/native";
+        const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (pid_ > 0 && !std::filesystem::exists(socket) && std::chrono::steady_clock::now() < bound) {
+            if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+                pid_ = -1;
+                break;
+            }
+            poll(nullptr, 0, 5);
+        }
+        running_ = pid_ > 0 && std::filesystem::exists(socket);
     }
     ~PrivateSoundServer() {
-        if (running_) {
-            const pid_t daemon = DaemonPid();
-            [[maybe_unused]] int r = std::system("pulseaudio --kill >/dev/null 2>&1");
-            // The daemon leaves on its own time; its folder goes once it is gone.
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            // A server that does not leave on SIGTERM within five seconds is killed.
             const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-            while (daemon > 0 && kill(daemon, 0) == 0 && std::chrono::steady_clock::now() < bound) poll(nullptr, 0, 5);
+            while (waitpid(pid_, nullptr, WNOHANG) == 0) {
+                if (std::chrono::steady_clock::now() > bound) {
+                    kill(pid_, SIGKILL);
+                    waitpid(pid_, nullptr, 0);
+                    break;
+                }
+                poll(nullptr, 0, 5);
+            }
         }
         if (dir_.empty()) return;
         if (oldRuntime_.empty()) {
@@ -65,20 +100,26 @@ public:
         std::error_code ignored;
         std::filesystem::remove_all(dir_, ignored);
     }
+    PrivateSoundServer(const PrivateSoundServer&) = delete;
+    PrivateSoundServer& operator=(const PrivateSoundServer&) = delete;
     bool running() const { return running_; }
+    pid_t pid() const { return pid_; }
 
 private:
-    pid_t DaemonPid() const {
-        std::ifstream in(dir_ + "/pulse/pid");
-        pid_t pid = 0;
-        in >> pid;
-        return pid;
-    }
-
     std::string dir_;
     std::string oldRuntime_;
+    pid_t pid_ = -1;
     bool running_ = false;
 };
+
+// Whether a process has ended (gone, or a zombie nobody has reaped yet).
+bool Ended(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(in, line)) return true;
+    const size_t paren = line.rfind(')');
+    return paren != std::string::npos && paren + 2 < line.size() && line[paren + 2] == 'Z';
+}
 
 // parec on the null sink's monitor, read until the audio is loud or a bound passes.
 class MonitorRecorder {
@@ -142,6 +183,29 @@ TEST(SynthAudio, ANotePlaysThroughTheSoundServer) {
     port->send(0x90, 60, 110);
     EXPECT_GE(monitor.peakUntil(1000, std::chrono::seconds(10)), 1000);
     port->send(0x80, 60, 0);
+}
+
+TEST(SynthAudioDeathTest, ThePrivateServerEndsWithATestThatDies) {
+    // A test that aborts (a failed sanitizer check) never runs its
+    // destructors; its sound server must not outlive it.
+    GTEST_FLAG_SET(death_test_style, "fast");  // the child shares the file name below
+    const std::string pidFile = testing::TempDir() + "velmora-sound-server-" + std::to_string(getpid());
+    std::filesystem::remove(pidFile);
+    EXPECT_EXIT(
+        {
+            PrivateSoundServer server;
+            if (server.running()) std::ofstream(pidFile) << server.pid() << '\n';
+            std::abort();
+        },
+        testing::KilledBySignal(SIGABRT), "");
+    pid_t pid = 0;
+    std::ifstream(pidFile) >> pid;
+    std::filesystem::remove(pidFile);
+    if (pid <= 0) GTEST_SKIP() << "no PulseAudio server could be started";
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!Ended(pid) && std::chrono::steady_clock::now() < bound) poll(nullptr, 0, 5);
+    EXPECT_TRUE(Ended(pid)) << "the sound server " << pid << " outlived its test";
+    if (!Ended(pid)) kill(pid, SIGKILL);
 }
 
 }  // namespace
