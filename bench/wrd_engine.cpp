@@ -2,12 +2,17 @@
 //  1. CPU while a busy script plays at 20 updates a second (a palette fade
 //     and picture copies in every update), as a share of one core;
 //  2. the time of a seek to the middle of a long script (10 000 commands,
-//     with pictures), cold (pictures decoded) and warm (pictures cached).
+//     with pictures), cold (pictures decoded) and warm (pictures cached):
+//     the first update of the seek, which the work budget bounds;
+//  3. a heavy script (a 4096 x 4096 screen copied onto itself 600 times in
+//     its first instant): how long each update holds the window thread, the
+//     longest and on average, and how many updates the script takes.
 // Usage: bench_wrd_engine [seconds of busy play, default 60]
 
 #include "tests/support/WrdFixtures.h"
 #include "wrd/WrdEngineLibrary.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -99,6 +104,23 @@ std::vector<uint8_t> LongScript() {
     return b.bytes();
 }
 
+// A 4096 x 4096 screen copied onto itself `copies` times at tick 0.
+std::vector<uint8_t> HeavyScript(int copies) {
+    SryBuilder b(48);
+    b.opening().cmd(SryBuilder::ScrNew(1, 4096, 4096, 0));
+    for (int i = 0; i < copies; ++i) {
+        std::vector<uint8_t> p = SryBuilder::Op(0x61, {1, 1});
+        p.push_back(0xFF);
+        p.push_back(0);
+        for (uint32_t v : {0u, 0u, 4095u, 4095u, 1u, 1u}) SryBuilder::U16(p, v);
+        b.cmd(p);
+    }
+    // Then a white square on the shown screen: the end is in sight.
+    b.cmd(SryBuilder::PalSet(0, {0x01FFFFFFu})).cmd(SryBuilder::Box(0, 0xFF, 0, 0, 9, 9, 1));
+    b.cmd(SryBuilder::PalShow(0)).cmd(SryBuilder::ShowAll(0));
+    return b.bytes();
+}
+
 int32_t NoNotice(intptr_t, const DswrdNotice*, intptr_t) { return -1; }
 
 }  // namespace
@@ -113,6 +135,7 @@ int main(int argc, char** argv) {
     const int updates = seconds * 20;
     WriteFile(dir / "busy.sry", BusyScript(updates));
     WriteFile(dir / "long.sry", LongScript());
+    WriteFile(dir / "heavy.sry", HeavyScript(600));
 
     std::string error;
     std::unique_ptr<WrdEngineLibrary> engine = LoadDswrdPlugin(DefaultPluginFolders(), &error);
@@ -153,6 +176,27 @@ int main(int argc, char** argv) {
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         std::printf("seek to the middle (tick %d) of a script of 10 000 commands with 40 pictures, %s: %.1f ms\n", middle, kind, ms);
     }
+
+    // 3. The heavy script, updated as the window's timer does until its
+    // last command has shown.
+    const auto t00 = std::chrono::steady_clock::now();
+    engine->dswrdOpenFile(h, (dir / "heavy.sry").string());
+    double longest = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t00).count();
+    double total = longest;
+    int heavyUpdates = 0;
+    for (int u = 0; (image[0] & 0xFFFFFF) != 0xFFFFFF && u < 100000; ++u) {
+        const auto t0 = std::chrono::steady_clock::now();
+        DswrdPosition at{16, u * kTicksPerUpdate, kTpq, 0};
+        engine->dswrdProcessingWRD(h, at);
+        engine->dswrdRepaint(h, surface);
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        longest = std::max(longest, ms);
+        total += ms;
+        ++heavyUpdates;
+    }
+    std::printf("heavy script (4096 x 4096 screen copied onto itself 600 times): %d updates, "
+                "window thread held %.1f ms at most (the open included), %.1f ms on average, %.1f s in all\n",
+                heavyUpdates, longest, total / (heavyUpdates + 1), total / 1000);
     engine->dswrdReset(h);
     engine->dswrdDestroy(h);
     std::filesystem::remove_all(dir);

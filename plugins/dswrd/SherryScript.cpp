@@ -177,22 +177,37 @@ void SherryScript::reset() {
     dirty_ = true;
 }
 
-void SherryScript::restart() {
+void SherryScript::rewind() {
     reset();
     cursor_ = 0;
     anyRun_ = false;
     lastRunTick_ = 0;
-    while (cursor_ < commands_.size() && commands_[cursor_].scriptTick == 0) {
+}
+
+// The commands of the script's first instant, as far as the budget goes;
+// the rest run at the next update.
+void SherryScript::runFirstInstant() {
+    while (cursor_ < commands_.size() && commands_[cursor_].scriptTick == 0 && budgetLeft()) {
         run(commands_[cursor_]);
         anyRun_ = true;
         ++cursor_;
     }
+}
+
+void SherryScript::restart() {
+    work_ = 0;
+    rewind();
+    runFirstInstant();
     present();
 }
 
 void SherryScript::processTo(uint32_t tick, uint32_t tpq) {
     if (!ok_ || tpq == 0) return;
-    if (anyRun_ && tick < lastRunTick_) restart();
+    work_ = 0;
+    if (anyRun_ && tick < lastRunTick_) {
+        rewind();
+        runFirstInstant();
+    }
     // The last frame due now is always run whole; optional packets of
     // frames before it are dropped when they lie far behind (a seek, or an
     // engine that fell behind), since those frames are never shown.
@@ -202,7 +217,7 @@ void SherryScript::processTo(uint32_t tick, uint32_t tpq) {
         [&](uint64_t t, const Command& c) { return t < songTickOf(c.scriptTick, tpq); });
     const uint64_t lastFrame =
         firstNotDue == commands_.begin() ? 0 : songTickOf(std::prev(firstNotDue)->scriptTick, tpq);
-    while (cursor_ < commands_.size()) {
+    while (cursor_ < commands_.size() && budgetLeft()) {
         const Command& c = commands_[cursor_];
         const uint64_t at = songTickOf(c.scriptTick, tpq);
         if (at > tick) break;
@@ -216,6 +231,7 @@ void SherryScript::processTo(uint32_t tick, uint32_t tpq) {
 }
 
 void SherryScript::present() {
+    charge(kPicturePixels);
     for (size_t i = 0; i < real_.size(); ++i) shown_[i] = 0xFF000000u | realPalette_[real_[i]];
     dirty_ = false;
     changed_ = true;
@@ -249,17 +265,27 @@ SherryScript::Screen* SherryScript::makeScreen(uint16_t id, uint32_t w, uint32_t
     const uint64_t size = uint64_t{w} * h;
     auto it = screens_.find(id);
     const uint64_t old = it == screens_.end() ? 0 : it->second.pixels.size();
-    if (screenBytes_ - old + size > screenBudget_) {
+    // Screens and cached pictures share the budget; the cache gives way first.
+    if (size <= kMaxScreenPixels && screenBytes_ - old + size + pictureBytes_ > screenBudget_) {
+        pictures_.clear();
+        pictureBytes_ = 0;
+    }
+    if (size > kMaxScreenPixels || screenBytes_ - old + size > screenBudget_) {
         warn("screen " + std::to_string(id) + " (" + std::to_string(w) + " x " + std::to_string(h) +
              ") does not fit the screen memory");
         return nullptr;
     }
+    charge(size);
     Screen& s = screens_[id];
+    // The old pixels go before the new ones are allocated, so that the two
+    // never count twice in memory.
+    std::vector<uint8_t>().swap(s.pixels);
+    screenBytes_ -= old;
     s.width = w;
     s.height = h;
     s.transparent = transparent;
     s.pixels.assign(static_cast<size_t>(size), transparent);
-    screenBytes_ = screenBytes_ - old + size;
+    screenBytes_ += size;
     return &s;
 }
 
@@ -267,6 +293,7 @@ void SherryScript::run(const Command& c) {
     const uint8_t* p = bytes_.data() + c.offset + 1;
     const size_t n = c.length - 1;
     const uint8_t op = bytes_[c.offset] & 0x7F;
+    charge(n);  // every command costs at least its bytes
     switch (op) {
         case kOpStart: reset(); break;
         case kOpPalNew: palNew(p, n); break;
@@ -305,6 +332,7 @@ void SherryScript::palFree(const uint8_t* p, size_t n) {
 }
 
 void SherryScript::palShow(const uint8_t* p, size_t n) {
+    charge(256);
     if (n < 2) return warn("palette show: too short");
     const Palette* pal = findPalette(U16(p), "palette show");
     if (!pal) return;
@@ -321,6 +349,7 @@ void SherryScript::palSet(const uint8_t* p, size_t n) {
 }
 
 void SherryScript::palMerge(const uint8_t* p, size_t n) {
+    charge(256);
     if (n < 14) return warn("palette merge: too short");
     const Palette* a = findPalette(U16(p), "palette merge");
     const Palette* b = findPalette(U16(p + 2), "palette merge");
@@ -348,6 +377,7 @@ void SherryScript::palMerge(const uint8_t* p, size_t n) {
 }
 
 void SherryScript::palCopy(const uint8_t* p, size_t n) {
+    charge(256);
     if (n < 4) return warn("palette copy: too short");
     const Palette* src = findPalette(U16(p), "palette copy");
     if (!src) return;
@@ -356,6 +386,7 @@ void SherryScript::palCopy(const uint8_t* p, size_t n) {
 }
 
 void SherryScript::palMaskCopy(const uint8_t* p, size_t n) {
+    charge(256);
     if (n < 4 + 32) return warn("palette mask copy: too short");
     const Palette* src = findPalette(U16(p), "palette mask copy");
     if (!src) return;
@@ -409,9 +440,15 @@ bool SherryScript::loadPicture(const std::string& name, const IndexedPicture*& p
             }
         }
         const uint64_t size = decoded ? decoded->pixels.size() : 0;
-        if (pictureBytes_ + size > screenBudget_) {
+        charge(size);
+        if (screenBytes_ + pictureBytes_ + size > screenBudget_) {
             pictures_.clear();
             pictureBytes_ = 0;
+        }
+        if (screenBytes_ + size > screenBudget_) {
+            warn("picture " + SjisToUtf8(name) + " does not fit the screen memory");
+            picture = nullptr;
+            return false;
         }
         pictureBytes_ += size;
         it = pictures_.emplace(key, std::move(decoded)).first;
@@ -443,6 +480,7 @@ void SherryScript::toReal(const Screen& s, int sx, int sy, int tx, int ty, int w
     if (w != askedW || h != askedH) warn("screen transfer clipped to its screens");
     dirty_ = true;
     if (w <= 0 || h <= 0) return;
+    charge(static_cast<uint64_t>(w) * static_cast<uint64_t>(h));
     for (int y = 0; y < h; ++y)
         std::memcpy(&real_[static_cast<size_t>(ty + y) * kPictureWidth + static_cast<size_t>(tx)],
                     &s.pixels[static_cast<size_t>(sy + y) * s.width + static_cast<size_t>(sx)], static_cast<size_t>(w));
@@ -476,6 +514,7 @@ void SherryScript::box(const uint8_t* p, size_t n) {
         x2 = std::min(x2, w - 1);
         y2 = std::min(y2, h - 1);
     }
+    if (x1 <= x2 && y1 <= y2) charge(static_cast<uint64_t>(x2 - x1 + 1) * static_cast<uint64_t>(y2 - y1 + 1));
     for (int y = y1; y <= y2 && x1 <= x2; ++y) {
         uint8_t* row = &s->pixels[static_cast<size_t>(y) * s->width + static_cast<size_t>(x1)];
         if (mask == 0xFF)
@@ -496,6 +535,7 @@ void SherryScript::vline(const uint8_t* p, size_t n) {
         warn("vertical line: outside screen " + std::to_string(U16(p)));
     if (x >= static_cast<int>(s->width)) return;
     y2 = std::min(y2, static_cast<int>(s->height) - 1);
+    charge(static_cast<uint64_t>(std::max(0, y2 - y1 + 1)));
     for (int y = y1; y <= y2; ++y) Put(s->pixels[static_cast<size_t>(y) * s->width + static_cast<size_t>(x)], p[9], p[2]);
 }
 
@@ -511,6 +551,7 @@ void SherryScript::hline(const uint8_t* p, size_t n) {
         warn("horizontal line: outside screen " + std::to_string(U16(p)));
     if (y >= static_cast<int>(s->height)) return;
     x2 = std::min(x2, static_cast<int>(s->width) - 1);
+    charge(static_cast<uint64_t>(std::max(0, x2 - x1 + 1)));
     for (int x = x1; x <= x2; ++x) Put(s->pixels[static_cast<size_t>(y) * s->width + static_cast<size_t>(x)], p[9], p[2]);
 }
 
@@ -524,6 +565,7 @@ void SherryScript::line(const uint8_t* p, size_t n) {
     const int dx = std::abs(x2 - x), dy = -std::abs(y2 - y);
     const int stepX = x < x2 ? 1 : -1, stepY = y < y2 ? 1 : -1;
     int err = dx + dy;
+    charge(static_cast<uint64_t>(std::max(dx, -dy)) + 1);
     bool outside = false;
     for (;;) {
         if (x < static_cast<int>(s->width) && y < static_cast<int>(s->height))
@@ -553,6 +595,7 @@ void SherryScript::text(const uint8_t* p, size_t n) {
     const int top = U16(p + 8);
     const std::string str = CString(p + 10, n - 10);
     if (str.empty() || (mode & 3) == 0) return;
+    charge(str.size() * 16 * 16);
     const WrdFont& font = TheWrdFont(log_);
     const auto* t = reinterpret_cast<const uint8_t*>(str.data());
     bool clipped = false;
@@ -627,21 +670,24 @@ void SherryScript::copy(const uint8_t* p, size_t n, bool pattern) {
     if (w != askedW || h != askedH) warn(std::string(what) + ": rectangle clipped to its screens");
     if (w <= 0 || h <= 0) return;
 
-    // A screen copied onto itself goes through a copy of the source rows,
-    // since the two rectangles may overlap.
+    charge(static_cast<uint64_t>(w) * static_cast<uint64_t>(h));
+    // A screen copied onto itself: the rectangles may overlap. Rows are
+    // taken in the order that reads each source row before it is written
+    // (bottom up when the target lies lower), each through a row of scratch.
     const size_t rowLen = static_cast<size_t>(w);
-    std::vector<uint8_t> rows;
     const uint8_t* from = &src->pixels[static_cast<size_t>(y1) * src->width + static_cast<size_t>(x1)];
-    size_t fromStride = src->width;
-    if (src == dst) {
-        rows.resize(rowLen * static_cast<size_t>(h));
-        for (int y = 0; y < h; ++y) std::memcpy(&rows[static_cast<size_t>(y) * rowLen], from + static_cast<size_t>(y) * fromStride, rowLen);
-        from = rows.data();
-        fromStride = rowLen;
-    }
+    const size_t fromStride = src->width;
+    const bool within = src == dst;
+    const bool upward = within && ty > y1;
+    if (within) rowScratch_.resize(rowLen);
     const uint8_t key = src->transparent;
-    for (int y = 0; y < h; ++y) {
+    for (int step = 0; step < h; ++step) {
+        const int y = upward ? h - 1 - step : step;
         const uint8_t* in = from + static_cast<size_t>(y) * fromStride;
+        if (within) {
+            std::memcpy(rowScratch_.data(), in, rowLen);
+            in = rowScratch_.data();
+        }
         uint8_t* out = &dst->pixels[static_cast<size_t>(ty + y) * dst->width + static_cast<size_t>(tx)];
         if (!pattern && !transparent && mask == 0xFF) {
             std::memcpy(out, in, rowLen);

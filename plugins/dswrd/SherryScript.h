@@ -72,6 +72,15 @@ inline constexpr uint32_t kOptionalLateQuarters = 1;
 
 // Budget for all virtual screens and cached pictures together.
 inline constexpr uint64_t kMaxScreenBytes = 256u << 20;
+// The largest virtual screen, in pixels (4096 x 4096): one command on it
+// stays a few milliseconds of work.
+inline constexpr uint64_t kMaxScreenPixels = uint64_t{4096} * 4096;
+// Work of one update (processTo or restart), in pixels drawn, copied or
+// allocated. The host's window thread runs the script: a script that asks
+// for more is run on at the next update, twenty times a second, so the
+// program stays responsive however heavy the script. A command that starts
+// within the budget runs whole.
+inline constexpr uint64_t kWorkPerUpdate = uint64_t{8} << 20;
 
 class SherryScript final : public WrdScript {
 public:
@@ -85,6 +94,10 @@ public:
     // (the song's division is used then).
     uint32_t timebase() const { return timebase_; }
     size_t commandCount() const { return commands_.size(); }
+    // How many commands have run (or been dropped) since the last restart.
+    size_t position() const { return cursor_; }
+    // Bytes of virtual screens and cached pictures held now.
+    uint64_t heldBytes() const { return screenBytes_ + pictureBytes_; }
     const std::string& info() const { return info_; }
 
     void processTo(uint32_t tick, uint32_t tpq) override;
@@ -118,6 +131,10 @@ private:
     void parse();
     uint64_t songTickOf(uint64_t scriptTick, uint32_t tpq) const;
     void run(const Command& c);
+    void rewind();
+    void runFirstInstant();
+    bool budgetLeft() const { return work_ < kWorkPerUpdate; }
+    void charge(uint64_t pixels) { work_ += pixels + 1; }
     void reset();
     void present();
     void warn(const std::string& what);
@@ -168,6 +185,8 @@ private:
     uint64_t screenBytes_ = 0;
     uint64_t screenBudget_;
     bool dirty_ = false;
+    uint64_t work_ = 0;  // of the update in progress
+    std::vector<uint8_t> rowScratch_;  // one source row of a copy within a screen
 
     std::vector<uint32_t> shown_;
     bool changed_ = false;

@@ -496,6 +496,41 @@ TEST(SherryScript, ScreenMemoryHasALimit) {
     EXPECT_EQ(r.at(0, 0, 0), 3);
 }
 
+TEST(SherryScript, AHeavyScriptRunsOnOverSeveralUpdates) {
+    // Twelve copies of a 4096 x 4096 screen onto itself, one pixel down and
+    // right each, are each over one update's work: one runs per update.
+    SryBuilder b(48);
+    b.opening().cmd(SryBuilder::ScrNew(1, 4096, 4096, 0)).cmd(SryBuilder::Box(1, 0xFF, 0, 0, 0, 0, 5));
+    for (int i = 0; i < 12; ++i) b.cmd(Copy(0x61, 1, 1, 0xFF, 0, {0, 0, 4095, 4095, 1, 1}));
+    b.cmd(SryBuilder::Box(0, 0xFF, 0, 0, 0, 0, 7));
+    ScriptRun r(b.bytes());
+    EXPECT_LT(r->position(), r->commandCount()) << "the first instant ran whole at once";
+    int updates = 0;
+    for (size_t before = r->position(); r->position() < r->commandCount() && updates < 100; before = r->position()) {
+        r->processTo(0, 480);
+        ++updates;
+        ASSERT_GT(r->position(), before) << "an update that did nothing";
+    }
+    EXPECT_EQ(r->position(), r->commandCount());
+    EXPECT_GE(updates, 10);
+    EXPECT_EQ(r.at(0, 0, 0), 7);
+    // Each copy read its rows before writing over them.
+    EXPECT_EQ(r.at(1, 12, 12), 5);
+    EXPECT_EQ(r.at(1, 13, 13), 0);
+    EXPECT_EQ(r.at(1, 1, 0), 0);
+}
+
+TEST(SherryScript, ScreensBeyondTheLargestAreRefused) {
+    SryBuilder b(48);
+    b.opening().cmd(SryBuilder::ScrNew(1, 4096, 4096, 0)).cmd(SryBuilder::ScrNew(2, 8192, 8192, 0));
+    b.cmd(SryBuilder::ScrNew(3, 65535, 257, 0));
+    ScriptRun r(b.bytes());
+    for (int i = 0; i < 4; ++i) r->processTo(0, 480);
+    EXPECT_NE(r->screen(1), nullptr);
+    EXPECT_EQ(r->screen(2), nullptr);
+    EXPECT_EQ(r->screen(3), nullptr);
+}
+
 // ---- pictures --------------------------------------------------------------
 
 TEST(SherryScript, PngPicturesKeepTheirIndicesAndBringTheirPalette) {
@@ -526,6 +561,31 @@ TEST(SherryScript, PngPicturesKeepTheirIndicesAndBringTheirPalette) {
     EXPECT_EQ(pal[255], 0u);  // the tail is cleared
 }
 
+TEST(SherryScript, ScreensAndCachedPicturesShareOneBudget) {
+    // A 100 x 100 picture is 10 000 bytes as a screen and 10 000 in the
+    // cache; a budget of 25 000 holds the first load, and the second screen
+    // pushes the cache out rather than going over.
+    const auto dir = std::filesystem::temp_directory_path() / ("velmora-wrd-budget-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "p.png").string();
+    ASSERT_TRUE(fixtures::WritePalettePng(path, 100, 100, std::vector<uint8_t>(10000, 1), {0x000000, 0xFFFFFF}, {}));
+    std::ifstream in(path, std::ios::binary);
+    auto files = std::make_unique<MemoryFiles>();
+    files->files["PIC.PNG"] = {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::filesystem::remove_all(dir);
+
+    SryBuilder b(48);
+    b.cmd(SryBuilder::Start()).cmd(SryBuilder::PalNew(0)).cmd(SryBuilder::PngLoad(1, 0, "PIC.PNG"));
+    b.at(48, SryBuilder::ScrNew(2, 100, 100, 0));
+    SherryScript script(b.bytes(), std::move(files), {}, 25000);
+    script.processTo(0, 48);
+    ASSERT_NE(script.screen(1), nullptr);
+    EXPECT_EQ(script.heldBytes(), 20000u);
+    script.processTo(48, 48);
+    ASSERT_NE(script.screen(2), nullptr);
+    EXPECT_EQ(script.heldBytes(), 20000u) << "the screens and the cache together went over the budget";
+}
+
 // ---- restart and seeks -----------------------------------------------------
 
 // A script of many frames: boxes, fades through merges, optional steps.
@@ -548,6 +608,15 @@ std::vector<uint8_t> BusyScript() {
 
 std::vector<uint32_t> Picture(const WrdScript& s) { return {s.picture(), s.picture() + kPicturePixels}; }
 
+// Updates at `tick` until the script has nothing more to do there: a seek
+// or rewind whose work is over one update's budget takes several.
+void Settle(SherryScript& s, uint32_t tick, uint32_t tpq) {
+    for (size_t before = SIZE_MAX; before != s.position();) {
+        before = s.position();
+        s.processTo(tick, tpq);
+    }
+}
+
 TEST(SherryScript, RestartAndSeeksGiveThePictureOfPlayingThrough) {
     constexpr uint32_t kTpq = 480;  // a frame every 120 song ticks
     for (uint32_t target : {0u, 600u, 3000u, 10000u}) {
@@ -557,11 +626,13 @@ TEST(SherryScript, RestartAndSeeksGiveThePictureOfPlayingThrough) {
 
         ScriptRun sought(BusyScript());
         sought->seekTo(target, kTpq);
+        Settle(*sought.script, target, kTpq);
         EXPECT_EQ(Picture(*sought.script), Picture(*played.script)) << "forward to " << target;
 
         ScriptRun back(BusyScript());
         back->processTo(12000, kTpq);
         back->processTo(target, kTpq);  // before the last command run: rewinds
+        Settle(*back.script, target, kTpq);
         EXPECT_EQ(Picture(*back.script), Picture(*played.script)) << "back to " << target;
     }
     ScriptRun played(BusyScript());
