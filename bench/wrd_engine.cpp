@@ -181,8 +181,8 @@ int main(int argc, char** argv) {
     // last command has shown.
     const auto t00 = std::chrono::steady_clock::now();
     engine->dswrdOpenFile(h, (dir / "heavy.sry").string());
-    double longest = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t00).count();
-    double total = longest;
+    const double open = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t00).count();
+    double longest = 0, total = open;
     int heavyUpdates = 0;
     for (int u = 0; (image[0] & 0xFFFFFF) != 0xFFFFFF && u < 100000; ++u) {
         const auto t0 = std::chrono::steady_clock::now();
@@ -195,8 +195,8 @@ int main(int argc, char** argv) {
         ++heavyUpdates;
     }
     std::printf("heavy script (4096 x 4096 screen copied onto itself 600 times): %d updates, "
-                "window thread held %.1f ms at most (the open included), %.1f ms on average, %.1f s in all\n",
-                heavyUpdates, longest, total / (heavyUpdates + 1), total / 1000);
+                "open %.1f ms, then the window thread held %.1f ms at most, %.1f ms on average, %.1f s in all\n",
+                heavyUpdates, open, longest, (total - open) / heavyUpdates, total / 1000);
     engine->dswrdReset(h);
     engine->dswrdDestroy(h);
     std::filesystem::remove_all(dir);
