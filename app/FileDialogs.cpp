@@ -33,7 +33,8 @@ QString SongFilter() {
     return QStringLiteral("MIDI Files(*.mid,*.rmi,*.rcp,*.mlt,*.lzh,*.zip...) (") +
            Patterns({QStringLiteral("mid"), QStringLiteral("rcp"), QStringLiteral("mlt"), QStringLiteral("lzh"),
                      QStringLiteral("zip"), QStringLiteral("g18"), QStringLiteral("g36"), QStringLiteral("r18"),
-                     QStringLiteral("r36"), QStringLiteral("rmi")}) +
+                     QStringLiteral("r36"), QStringLiteral("rmi"), QStringLiteral("midi"), QStringLiteral("kar"),
+                     QStringLiteral("smf")}) +
            QLatin1Char(')');
 }
 

@@ -51,9 +51,10 @@ constexpr const char* kVersion = "velmora-play 0.1.0";
 
 constexpr const char* kUsageHead =
     "Usage: velmora-play [options] PATH...\n"
-    "Plays Standard MIDI Files (.mid), RIFF MIDI files (.rmi) and Recomposer songs\n"
-    "(.rcp .r36 .g36 .g18 .r18, through the converter plugin) in order. A PATH may\n"
-    "also be an MLT list file, an LZH or ZIP archive, or a folder (its songs).\n"
+    "Plays Standard MIDI Files (.mid .midi .kar .smf, or any name when the file\n"
+    "begins as one), RIFF MIDI files (.rmi) and Recomposer songs (.rcp .r36 .g36\n"
+    ".g18 .r18, through the converter plugin) in order. A PATH may also be an MLT\n"
+    "list file, an LZH or ZIP archive, or a folder (its songs).\n"
     "\n"
     "  --list                      print the play list (<k> TAB <folder> TAB <archive>\n"
     "                              TAB <file name>) and exit\n"

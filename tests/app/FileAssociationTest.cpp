@@ -57,6 +57,15 @@ TEST_F(FileAssociationTest, RegisterWritesEntryDefinitionsAndIconOnlyWhenTheyCha
                                                                QString::fromLatin1(t.extension)))
             << t.extension;
     }
+    // Every name of a Standard MIDI File is typed audio/midi, so the
+    // association of .mid takes them along; so are files that begin as one.
+    const QString midi = ReadText(place.mimePackagePath())
+                             .section(QStringLiteral("<mime-type type=\"audio/midi\">"), 1)
+                             .section(QStringLiteral("</mime-type>"), 0, 0);
+    for (const char* extension : {"mid", "midi", "kar", "smf"})
+        EXPECT_TRUE(midi.contains(QStringLiteral("<glob pattern=\"*.") + QLatin1String(extension) + QLatin1Char('"')))
+            << extension;
+    EXPECT_TRUE(midi.contains(QStringLiteral("value=\"MThd\"")));
     EXPECT_TRUE(ReadText(place.iconPath()).contains(QStringLiteral("<svg")));
     EXPECT_EQ(refreshed, QStringList{place.dataHome + QStringLiteral("/mime")});
 

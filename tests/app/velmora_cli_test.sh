@@ -16,7 +16,7 @@ run() {
 run --help; rc=$?
 [ $rc -eq 0 ] || fail "--help exited with $rc"
 grep -q "^Usage: velmora" "$out/o" || fail "--help printed no usage"
-for type in .mid .rmi .rcp .r36 .g36 .g18 .r18 .mlt .lzh .zip; do
+for type in .mid .midi .kar .smf .rmi .rcp .r36 .g36 .g18 .r18 .mlt .lzh .zip; do
   grep -q -- "$type" "$out/o" || fail "--help does not name $type"
 done
 run --version; rc=$?

@@ -198,6 +198,28 @@ TEST_F(FilePlayRequest, UnwrapsAnRmiFile) {
     EXPECT_EQ(view.fileName, "wrapped.rmi");
 }
 
+// Standard MIDI Files under their other names play as SMF; a name of no
+// known type plays as what its first bytes say it is.
+TEST_F(FilePlayRequest, OtherSmfNamesAndNamesOfNoKnownTypePlay) {
+    const struct {
+        const char* name;
+        const char* fixture;
+        const char* format;
+    } cases[] = {{"song.midi", "format1.mid", "SMF Format 1"}, {"song.KAR", "format1.mid", "SMF Format 1"},
+                 {"song.smf", "format1.mid", "SMF Format 1"},  {"song", "format1.mid", "SMF Format 1"},
+                 {"song.bin", "format1.mid", "SMF Format 1"},  {"wrapped", "wrapped.rmi", "RMI Format "}};
+    Player& p = filePlayer();
+    for (const auto& c : cases) {
+        std::filesystem::copy_file(std::filesystem::path(VELMORA_FIXTURES "/song") / c.fixture, dir_ / c.name,
+                                   std::filesystem::copy_options::overwrite_existing);
+        ASSERT_EQ(p.PlayEntry(PlayListEntry{c.name, dir_.string(), ""}), -1)
+            << c.name << " " << ::testing::PrintToString(messages.shown);
+        EXPECT_EQ(view.format.rfind(c.format, 0), 0u) << c.name << ": " << view.format;
+        EXPECT_EQ(view.fileName, c.name);
+    }
+    EXPECT_TRUE(messages.shown.empty());
+}
+
 TEST_F(FilePlayRequest, UnreadableSongLeavesNothingPlaying) {
     Player& p = filePlayer();
     EXPECT_EQ(p.PlayEntry(PlayListEntry{"bad_status.mid", VELMORA_FIXTURES "/song", ""}), 0);

@@ -174,20 +174,22 @@ TEST_F(PlayListTest, AnOpeningThatYieldsNothingLeavesTheListAsItWas) {
 
 TEST_F(PlayListTest, AFolderOpensItsSongsByTypeThenName) {
     std::filesystem::create_directory(dir_ / "m");
-    for (const char* n : {"c.mid", "b.rmi", "a.mid", "A.RCP", "notes.txt", "Z.MID"}) badSong(std::string("m/") + n);
+    for (const char* n : {"c.mid", "b.rmi", "a.mid", "A.RCP", "notes.txt", "Z.MID", "k.KAR", "s.smf", "l.midi", "nomid"})
+        badSong(std::string("m/") + n);
     std::filesystem::create_directory(dir_ / "m" / "sub.mid");
     const std::string m = (dir_ / "m").string();
-    EXPECT_EQ(ListFolderSongs(m, false),
-              (std::vector<std::string>{m + "/a.mid", m + "/c.mid", m + "/Z.MID", m + "/b.rmi"}));
-    EXPECT_EQ(ListFolderSongs(m, true),
-              (std::vector<std::string>{m + "/a.mid", m + "/c.mid", m + "/Z.MID", m + "/b.rmi", m + "/A.RCP"}));
+    EXPECT_EQ(ListFolderSongs(m, false), (std::vector<std::string>{m + "/a.mid", m + "/c.mid", m + "/Z.MID", m + "/b.rmi",
+                                                                   m + "/l.midi", m + "/k.KAR", m + "/s.smf"}));
+    EXPECT_EQ(ListFolderSongs(m, true), (std::vector<std::string>{m + "/a.mid", m + "/c.mid", m + "/Z.MID", m + "/b.rmi",
+                                                                  m + "/A.RCP", m + "/l.midi", m + "/k.KAR", m + "/s.smf"}));
     EXPECT_TRUE(ListFolderSongs((dir_ / "none").string(), false).empty());
 
     // A folder given as a path (dropped, or on the command line) opens the same songs.
     open({m, (dir_ / "m" / "").string()});
-    EXPECT_EQ(listed(), (std::vector<std::string>{"a.mid", "c.mid", "Z.MID", "b.rmi", "a.mid", "c.mid", "Z.MID", "b.rmi"}));
+    EXPECT_EQ(listed(), (std::vector<std::string>{"a.mid", "c.mid", "Z.MID", "b.rmi", "l.midi", "k.KAR", "s.smf", "a.mid",
+                                                  "c.mid", "Z.MID", "b.rmi", "l.midi", "k.KAR", "s.smf"}));
     EXPECT_EQ(list().Entry(2).folder, m);
-    EXPECT_EQ(list().Entry(6).folder, m);
+    EXPECT_EQ(list().Entry(9).folder, m);
 }
 
 TEST_F(PlayListTest, TheRecomposerRuleComesFromTheConverterProvider) {
