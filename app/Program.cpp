@@ -396,7 +396,7 @@ void Program::SaveSettings() {
     s.sendSysEx = e.sendSysEXSetting == -1;
     s.sendBankSelect = e.sendBankSelectSetting == -1;
     s.repeatMode = StoredRepeatMode(e.repeatMode);
-    s.gTimer = mainWnd_->DrawInterval->interval();
+    s.gTimer = mainWnd_->drawPeriod();
 
     s.arrMode = Load(player_->live().arrangeSel);
     if (s.arrMode != 0) s.arrModeCap = ctlWnd_->Arrangements->caption(s.arrMode);
@@ -427,7 +427,7 @@ SettingWnd& Program::showSettings() {
             [this] {
                 DialogSettings d;
                 d.mTimerMs = player_->settings().mTimerMs;
-                d.gTimerMs = mainWnd_->DrawInterval->interval();
+                d.gTimerMs = mainWnd_->drawPeriod();
                 d.showWrd = settings_.showWrd;
                 d.easyDeltaTime = player_->settings().easyDeltaTime == -1;
                 d.soundFont = settings_.soundFont;

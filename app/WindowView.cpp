@@ -5,7 +5,6 @@
 
 #include "app/CtlWnd.h"
 #include "display/ControlPanel.h"
-#include "display/KeyboardPage.h"
 #include "display/MainWnd.h"
 #include "playback/Player.h"
 
@@ -38,11 +37,11 @@ void WindowView::setTitleCaption(std::string_view text) {
 }
 
 void WindowView::setTimeBaseLabel(std::string_view text) {
-    if (main_) main_->KeyBoradWnd->TBLabel->setText(Text(text));
+    if (main_) main_->showTimeBase(Text(text));
 }
 
 void WindowView::setBeatLabel(std::string_view text) {
-    if (main_) main_->KeyBoradWnd->BeatLabel->setText(Text(text));
+    if (main_) main_->showBeat(Text(text));
 }
 
 void WindowView::enablePositionSlider() {
@@ -101,13 +100,7 @@ void WindowView::setSliderKnob(int32_t leftTwips) {
 }
 
 void WindowView::setPositionTimers(bool on) {
-    if (!main_) return;
-    for (QTimer* t : {main_->CtlSet, main_->CTLSet2}) {
-        if (on)
-            t->start();
-        else
-            t->stop();
-    }
+    if (main_) main_->setPositionTimers(on);
 }
 
 void WindowView::checkPort(int32_t port) {

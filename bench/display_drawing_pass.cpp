@@ -179,9 +179,9 @@ int Run(int argc, char** argv) {
     // Time every drawing pass in place of the plain connection.
     std::vector<double> passMicros;
     passMicros.reserve(static_cast<size_t>(seconds) * 1000 / static_cast<size_t>(gTimer) + 16);
-    QObject::disconnect(main.DrawInterval, &QTimer::timeout, &main, nullptr);
+    QObject::disconnect(main.testParts().DrawInterval, &QTimer::timeout, &main, nullptr);
     int depth = 0, nested = 0;
-    QObject::connect(main.DrawInterval, &QTimer::timeout, &main, [&] {
+    QObject::connect(main.testParts().DrawInterval, &QTimer::timeout, &main, [&] {
         if (depth++) ++nested;
         QElapsedTimer t;
         t.start();

@@ -183,6 +183,24 @@ void MainWnd::setInstrumentNamer(DrawingPass::InstrumentNamer namer) { pass_->se
 void MainWnd::setEffectInfoChannel(int channel) { pass_->setEffectInfoChannel(channel); }
 
 void MainWnd::setDrawPeriod(int gTimerMs) { DrawInterval->setInterval(gTimerMs > 0 ? gTimerMs : kDefaultDrawMs); }
+int MainWnd::drawPeriod() const { return DrawInterval->interval(); }
+
+void MainWnd::setPositionTimers(bool on) {
+    for (QTimer* t : {CtlSet, CTLSet2}) {
+        if (on)
+            t->start();
+        else
+            t->stop();
+    }
+}
+
+void MainWnd::showTimeBase(const QString& text) { KeyBoradWnd->TBLabel->setText(text); }
+void MainWnd::showBeat(const QString& text) { KeyBoradWnd->BeatLabel->setText(text); }
+
+MainWnd::TestParts MainWnd::testParts() const {
+    return {DrawInterval, MeterInterval, Flash, CtlSet, CTLSet2, CTLSet3, OpenSMFProc, MainWndMenu, MainWndMenuCap,
+            KeyBoradWnd, MeterBasePic};
+}
 
 void MainWnd::startDisplayTimers() {
     for (QTimer* t : {DrawInterval, MeterInterval, Flash, CtlSet, CTLSet2, CTLSet3}) t->start();

@@ -52,6 +52,10 @@ public:
     void InitDisplay();  // note tables cleared, CPU statistic started
     void LayoutStrips(); // strips placed and reset, every digit 0
 
+    // ---- the song's fields on the keyboard page ----
+    void showTimeBase(const QString& text);  // TBLabel
+    void showBeat(const QString& text);      // BeatLabel
+
     // ---- strip controls made live by the control side ----
     void setInstrumentLabelMuted(int index, bool muted);  // fore colour 0xC0C0C0 or black
     void setInstrumentNamer(DrawingPass::InstrumentNamer namer);
@@ -63,8 +67,11 @@ public:
     void setDisplayHalt(bool halt) { displayHalt_ = halt ? -1 : 0; }
     bool displayHalt() const { return displayHalt_ == -1; }
     void setDrawPeriod(int gTimerMs);  // GTimer
+    int drawPeriod() const;
     void startDisplayTimers();         // the six periodic timers (return from resident mode)
     void stopDisplayTimers();          // going resident or exiting
+    // CtlSet and CTLSet2, off while a wind or a port change works.
+    void setPositionTimers(bool on);
     // CtlSet: `allowed` says whether neither ResidentHidden nor Stopped is set;
     // `work` is the slider knob update.
     void setCtlSetWork(std::function<bool()> allowed, std::function<void()> work);
@@ -86,24 +93,26 @@ public:
     void OpenSMFProcTick();
     void ShowCpuLoad();
 
-    QTimer* DrawInterval = nullptr;
-    QTimer* MeterInterval = nullptr;
-    QTimer* Flash = nullptr;
-    QTimer* CtlSet = nullptr;
-    QTimer* CTLSet2 = nullptr;
-    QTimer* CTLSet3 = nullptr;
-    QTimer* OpenSMFProc = nullptr;
-
-    std::array<PictureBox*, 3> MainWndMenu{};
-    std::array<QLabel*, 3> MainWndMenuCap{};
-    QWidget* MainBasePic = nullptr;
-    KeyboardPage* KeyBoradWnd = nullptr;
-    MeterPanel* MeterBasePic = nullptr;
-    QWidget* DocBasePic = nullptr;
-    QWidget* EffectBasePic = nullptr;
-
     DrawingPass& drawingPass() { return *pass_; }
     ChannelShown& shown() { return shown_; }
+
+    // The timers and the drawn parts, for tests that read pixels, press a
+    // part or look at a timer, and for the drawing benchmark; the program
+    // itself goes through the operations above.
+    struct TestParts {
+        QTimer* DrawInterval;
+        QTimer* MeterInterval;
+        QTimer* Flash;
+        QTimer* CtlSet;
+        QTimer* CTLSet2;
+        QTimer* CTLSet3;
+        QTimer* OpenSMFProc;
+        std::array<PictureBox*, 3> MainWndMenu;
+        std::array<QLabel*, 3> MainWndMenuCap;
+        KeyboardPage* KeyBoradWnd;
+        MeterPanel* MeterBasePic;
+    };
+    TestParts testParts() const;
 
 protected:
     // The window has no close box; a close request from the window manager
@@ -120,6 +129,22 @@ signals:
 private:
     bool haltTimer(QTimer* timer);
     void serveEngineRequests();
+
+    QTimer* DrawInterval = nullptr;
+    QTimer* MeterInterval = nullptr;
+    QTimer* Flash = nullptr;
+    QTimer* CtlSet = nullptr;
+    QTimer* CTLSet2 = nullptr;
+    QTimer* CTLSet3 = nullptr;
+    QTimer* OpenSMFProc = nullptr;
+
+    std::array<PictureBox*, 3> MainWndMenu{};
+    std::array<QLabel*, 3> MainWndMenuCap{};
+    QWidget* MainBasePic = nullptr;
+    KeyboardPage* KeyBoradWnd = nullptr;
+    MeterPanel* MeterBasePic = nullptr;
+    QWidget* DocBasePic = nullptr;
+    QWidget* EffectBasePic = nullptr;
 
     ChannelState& state_;
     PanelState& panel_;

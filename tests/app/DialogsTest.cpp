@@ -165,7 +165,7 @@ TEST_F(DialogsTest, ApplyWhilePlayingTakesTheNewPeriodsAtOnceAndStaysOpen) {
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(p.player().settings().mTimerMs, 10);
     EXPECT_EQ(timer.periodMs(), 10u);  // the sequencer timer was made anew
-    EXPECT_EQ(p.mainWnd().DrawInterval->interval(), 32);
+    EXPECT_EQ(p.mainWnd().drawPeriod(), 32);
     EXPECT_EQ(w.GTimerInt->text(), QStringLiteral("32"));
     EXPECT_FALSE(p.settings().showWrd);
     EXPECT_FALSE(p.wrdBinding().showWrdSetting());
@@ -177,7 +177,7 @@ TEST_F(DialogsTest, ApplyWhilePlayingTakesTheNewPeriodsAtOnceAndStaysOpen) {
     w.okClick();
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(p.player().settings().mTimerMs, 1);
-    EXPECT_EQ(p.mainWnd().DrawInterval->interval(), 1000);
+    EXPECT_EQ(p.mainWnd().drawPeriod(), 1000);
 }
 
 TEST_F(DialogsTest, ApplyWhileStoppedChangesOnlyTheDrawingTimer) {
@@ -185,7 +185,7 @@ TEST_F(DialogsTest, ApplyWhileStoppedChangesOnlyTheDrawingTimer) {
     SettingWnd& w = p.showSettings();
     w.GTimerInt->setText(QStringLiteral("20"));
     w.applyClick();
-    EXPECT_EQ(p.mainWnd().DrawInterval->interval(), 20);
+    EXPECT_EQ(p.mainWnd().drawPeriod(), 20);
     EXPECT_FALSE(timer.running());
 }
 

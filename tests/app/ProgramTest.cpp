@@ -33,7 +33,7 @@ using Bytes = std::vector<uint8_t>;
 using testing::ElementsAre;
 
 QColor LabelColour(MainWnd& w, int index) {
-    return w.KeyBoradWnd->InstLabels[static_cast<size_t>(index)]->palette().color(QPalette::WindowText);
+    return w.testParts().KeyBoradWnd->InstLabels[static_cast<size_t>(index)]->palette().color(QPalette::WindowText);
 }
 
 TEST_F(ProgramTest, StartShowsBothWindowsDockedAndPlaysTheSong) {
@@ -57,8 +57,8 @@ TEST_F(ProgramTest, StartShowsBothWindowsDockedAndPlaysTheSong) {
     EXPECT_EQ(ctl.CTLBase()->format(), QStringLiteral("SMF Format 0"));
 
     main.DrawIntervalTick();
-    EXPECT_EQ(main.KeyBoradWnd->InstLabels[0]->text(), QStringLiteral("1:A.Grand Piano"));
-    EXPECT_EQ(main.KeyBoradWnd->InstLabels[9]->text(), QStringLiteral("DrumSet"));
+    EXPECT_EQ(main.testParts().KeyBoradWnd->InstLabels[0]->text(), QStringLiteral("1:A.Grand Piano"));
+    EXPECT_EQ(main.testParts().KeyBoradWnd->InstLabels[9]->text(), QStringLiteral("DrumSet"));
 
     // The song is a list of one entry: at its end it starts again.
     timer.advance(1600);
@@ -176,7 +176,8 @@ TEST_F(ProgramTest, ClosingTheControlWindowGoesResidentSilencedWithThePortClosed
     program().Start(WriteFile("tiny.mid", TinySong()));
     timer.advance(20);
     bool finished = false;
-    QObject::connect(&program(), &Program::finished, [&] { finished = true; });
+    // The fixture ends the program after this test's locals are gone.
+    const QMetaObject::Connection watch = QObject::connect(&program(), &Program::finished, [&] { finished = true; });
 
     program().ctlWnd().close();
     EXPECT_FALSE(program().ended());
@@ -187,7 +188,7 @@ TEST_F(ProgramTest, ClosingTheControlWindowGoesResidentSilencedWithThePortClosed
     EXPECT_FALSE(timer.running());
     EXPECT_FALSE(program().player().PortOpen());
     EXPECT_FALSE(program().mainWnd().isVisible());
-    EXPECT_FALSE(program().mainWnd().DrawInterval->isActive());
+    EXPECT_FALSE(program().mainWnd().testParts().DrawInterval->isActive());
 
     // Every sounding note was released, and the port heard the GM reset last.
     const auto all = service.recorders[0].messages();
@@ -195,6 +196,7 @@ TEST_F(ProgramTest, ClosingTheControlWindowGoesResidentSilencedWithThePortClosed
     EXPECT_EQ(all.back().bytes, (Bytes{0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7}));
     const auto sent = ShortMessages(service.recorders[0]);
     EXPECT_NE(std::find(sent.begin(), sent.end(), Bytes{0x90, 60, 0}), sent.end());
+    QObject::disconnect(watch);
 }
 
 TEST_F(ProgramTest, RightPressOnAnInstrumentLabelOpensThePopUpForItsChannel) {
@@ -222,7 +224,7 @@ TEST_F(ProgramTest, MarksLightAfterGsThenXgAndGoGreyWithTheNextSong) {
     timer.advance(30);
     MainWnd& main = program().mainWnd();
     main.DrawIntervalTick();  // sees the engine's request and starts OpenSMFProc
-    ASSERT_TRUE(main.OpenSMFProc->isActive());
+    ASSERT_TRUE(main.testParts().OpenSMFProc->isActive());
     main.OpenSMFProcTick();
 
     PictureBox* marks = program().ctlWnd().CTLBase()->testParts().MIDIMark;
@@ -254,7 +256,7 @@ TEST_F(ProgramTest, TheListGoesOnPastADamagedSongAndWaitsForAnOpenBox) {
     EXPECT_TRUE(messages.shown.empty()) << "nothing is started under the box";
     messages.open = false;
     main.DrawIntervalTick();
-    ASSERT_TRUE(main.OpenSMFProc->isActive());
+    ASSERT_TRUE(main.testParts().OpenSMFProc->isActive());
     main.OpenSMFProcTick();
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_NE(messages.shown[0].find("SMFファイルではありません"), std::string::npos) << messages.shown[0];

@@ -131,7 +131,7 @@ TEST_F(SettingsTest, FirstRunGivesEveryDefaultAndSavesThem) {
     EXPECT_TRUE(p.windowsDocked());
     const EngineSettings e = p.player().settings();
     EXPECT_EQ(e.mTimerMs, 5);
-    EXPECT_EQ(p.mainWnd().DrawInterval->interval(), 50);
+    EXPECT_EQ(p.mainWnd().drawPeriod(), 50);
     EXPECT_EQ(e.easyDeltaTime, -1);
     EXPECT_EQ(e.sendSysEXSetting, -1);
     EXPECT_EQ(e.sendBankSelectSetting, -1);
@@ -255,7 +255,7 @@ TEST_F(SettingsTest, EveryEntrySurvivesARestart) {
     EXPECT_TRUE(q.ctlWnd().ListMode[1]->isChecked());
     EXPECT_EQ(r.mTimerMs, 2);
     EXPECT_EQ(r.easyDeltaTime, 0);
-    EXPECT_EQ(q.mainWnd().DrawInterval->interval(), 40);
+    EXPECT_EQ(q.mainWnd().drawPeriod(), 40);
     const LiveControls& l = q.player().live();
     EXPECT_EQ(Load(l.panOffset), 100);
     EXPECT_EQ(Load(l.reverbOffset), 3);

@@ -57,8 +57,8 @@ int main(int argc, char** argv) {
     panel.midiName.set("MODE 1");
     panel.soundModuleMarks[kMarkGS].store(-1);
     panel.soundModuleMarks[kMarkGM].store(-1);
-    main.KeyBoradWnd->TBLabel->setText(QStringLiteral("480"));
-    main.KeyBoradWnd->BeatLabel->setText(QStringLiteral("4/4"));
+    main.showTimeBase(QStringLiteral("480"));
+    main.showBeat(QStringLiteral("4/4"));
     ctl->showTitle(QString::fromUtf8("夜明けのメロディ (Dawn Melody)"));
     ctl->showFileName(QStringLiteral("dawn_melody.mid"));
     ctl->PaintTotals({245, 98 * 4 * 480, 480, 4});

@@ -22,7 +22,7 @@ TEST_F(DisplayTimers, IdleMetersFallOneStepPerTickAndHeldOnesStay) {
 }
 
 TEST_F(DisplayTimers, LampLightsForOneTickAndStaysLitWhileNotesKeepComing) {
-    PartSwitchLamp* lamp = main->KeyBoradWnd->PartSwOn[0];
+    PartSwitchLamp* lamp = main->testParts().KeyBoradWnd->PartSwOn[0];
     state->noteFlash[1].store(-1);
     main->FlashTick();
     EXPECT_TRUE(lamp->lit());
@@ -42,24 +42,24 @@ TEST_F(DisplayTimers, HaltSwitchesEveryTimerOffButTheCpuMeter) {
     main->FlashTick();
     main->CtlSetTick();
     main->CTLSet2Tick();
-    for (QTimer* t : {main->DrawInterval, main->MeterInterval, main->Flash, main->CtlSet, main->CTLSet2})
+    for (QTimer* t : {main->testParts().DrawInterval, main->testParts().MeterInterval, main->testParts().Flash, main->testParts().CtlSet, main->testParts().CTLSet2})
         EXPECT_FALSE(t->isActive());
     main->setCpuUsageSource([] { return 55; });
     main->CTLSet3Tick();
-    EXPECT_TRUE(main->CTLSet3->isActive());
-    EXPECT_EQ(main->KeyBoradWnd->CPULoadCap->text(), QStringLiteral("50%"));
+    EXPECT_TRUE(main->testParts().CTLSet3->isActive());
+    EXPECT_EQ(main->testParts().KeyBoradWnd->CPULoadCap->text(), QStringLiteral("50%"));
     main->stopDisplayTimers();
 }
 
 TEST_F(DisplayTimers, CpuFieldShowsTensAndItsBar) {
     main->setCpuUsageSource([] { return 37; });
     main->ShowCpuLoad();
-    EXPECT_EQ(main->KeyBoradWnd->CPULoadCap->text(), QStringLiteral("30%"));
-    EXPECT_EQ(main->KeyBoradWnd->CPULoadPic->barWidth(), 19);
+    EXPECT_EQ(main->testParts().KeyBoradWnd->CPULoadCap->text(), QStringLiteral("30%"));
+    EXPECT_EQ(main->testParts().KeyBoradWnd->CPULoadPic->barWidth(), 19);
     main->setCpuUsageSource([] { return 9; });
     main->ShowCpuLoad();
-    EXPECT_EQ(main->KeyBoradWnd->CPULoadCap->text(), QStringLiteral("0%"));
-    EXPECT_EQ(main->KeyBoradWnd->CPULoadPic->barWidth(), 0);
+    EXPECT_EQ(main->testParts().KeyBoradWnd->CPULoadCap->text(), QStringLiteral("0%"));
+    EXPECT_EQ(main->testParts().KeyBoradWnd->CPULoadPic->barWidth(), 0);
 }
 
 TEST_F(DisplayTimers, SliderWorkRunsOnlyWhenAllowed) {
@@ -76,11 +76,11 @@ TEST_F(DisplayTimers, EngineRequestsStartTheOneShotTimer) {
     int served = 0;
     main->setOpenSmfProcService([&] { ++served; });
     main->DrawIntervalTick();
-    EXPECT_FALSE(main->OpenSMFProc->isActive());
+    EXPECT_FALSE(main->testParts().OpenSMFProc->isActive());
     Store(panel->startNextRequest, 1);
     main->DrawIntervalTick();
-    EXPECT_TRUE(main->OpenSMFProc->isActive());
-    main->OpenSMFProc->stop();
+    EXPECT_TRUE(main->testParts().OpenSMFProc->isActive());
+    main->testParts().OpenSMFProc->stop();
     main->OpenSMFProcTick();
     EXPECT_EQ(served, 1);
 }
@@ -92,18 +92,18 @@ TEST_F(DisplayTimers, TabsAndTheirCaptionsSwitchPages) {
     main->PageSwitch(2);
     EXPECT_TRUE(main->effectPage()->isVisible());
     EXPECT_FALSE(main->documentPage()->isVisible());
-    EXPECT_EQ(main->MainWndMenuCap[2]->palette().color(QPalette::WindowText), QColor(255, 255, 255));
-    EXPECT_EQ(main->MainWndMenuCap[0]->palette().color(QPalette::WindowText), QColor(128, 128, 128));
+    EXPECT_EQ(main->testParts().MainWndMenuCap[2]->palette().color(QPalette::WindowText), QColor(255, 255, 255));
+    EXPECT_EQ(main->testParts().MainWndMenuCap[0]->palette().color(QPalette::WindowText), QColor(128, 128, 128));
     // The caption lets the press reach its tab.
-    EXPECT_TRUE(main->MainWndMenuCap[1]->testAttribute(Qt::WA_TransparentForMouseEvents));
-    emit main->MainWndMenu[1]->pressed(Qt::LeftButton, QPoint(5, 5));
+    EXPECT_TRUE(main->testParts().MainWndMenuCap[1]->testAttribute(Qt::WA_TransparentForMouseEvents));
+    emit main->testParts().MainWndMenu[1]->pressed(Qt::LeftButton, QPoint(5, 5));
     EXPECT_TRUE(main->documentPage()->isVisible());
     EXPECT_FALSE(main->effectPage()->isVisible());
 
     // The keyboard keeps drawing underneath.
     state->noteMatrix[1][0].store(-1);
     main->DrawIntervalTick();
-    EXPECT_EQ(main->KeyBoradWnd->image().pixel(199, 25) & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(main->testParts().KeyBoradWnd->image().pixel(199, 25) & 0xFFFFFF, 0x0000FFu);
     main->hide();
 }
 

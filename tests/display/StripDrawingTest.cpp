@@ -18,8 +18,8 @@
 
 namespace velmora::test {
 
-QRgb DisplayFixture::keyPixel(int x, int y) const { return main->KeyBoradWnd->image().pixel(x, y) & 0xFFFFFF; }
-QRgb DisplayFixture::meterPixel(int x, int y) const { return main->MeterBasePic->image().pixel(x, y) & 0xFFFFFF; }
+QRgb DisplayFixture::keyPixel(int x, int y) const { return main->testParts().KeyBoradWnd->image().pixel(x, y) & 0xFFFFFF; }
+QRgb DisplayFixture::meterPixel(int x, int y) const { return main->testParts().MeterBasePic->image().pixel(x, y) & 0xFFFFFF; }
 
 namespace {
 
@@ -40,7 +40,7 @@ TEST_F(StripDrawing, SoundingKeysTurnBlueAndReleasedKeysGetTheirColoursBack) {
     EXPECT_EQ(keyPixel(341, 23), kBlue) << "note 61, bottom row";
     EXPECT_EQ(keyPixel(202, 25), keyPixel(202, 44)) << "the gap beside a key stays as it was";
     // The kept picture is what the widget shows.
-    EXPECT_EQ(main->KeyBoradWnd->grab().toImage().pixel(199 + 140, 29) & 0xFFFFFF, kBlue);
+    EXPECT_EQ(main->testParts().KeyBoradWnd->grab().toImage().pixel(199 + 140, 29) & 0xFFFFFF, kBlue);
 
     for (int note : {0, 60, 119, 61}) SetNote(*state, 1, note, false);
     main->drawingPass().DrawKeyboard();
@@ -49,8 +49,8 @@ TEST_F(StripDrawing, SoundingKeysTurnBlueAndReleasedKeysGetTheirColoursBack) {
     EXPECT_EQ(keyPixel(341, 22), kEdge);
     EXPECT_EQ(keyPixel(341, 23), kGrey) << "except on its bottom row";
     EXPECT_EQ(keyPixel(342, 15), kGrey);
-    EXPECT_EQ(main->KeyBoradWnd->image().copy(199, 15, 280, 15), TheArtwork().stripBackground.copy(199, 15, 280, 15)
-                                                                     .convertToFormat(main->KeyBoradWnd->image().format()))
+    EXPECT_EQ(main->testParts().KeyBoradWnd->image().copy(199, 15, 280, 15), TheArtwork().stripBackground.copy(199, 15, 280, 15)
+                                                                     .convertToFormat(main->testParts().KeyBoradWnd->image().format()))
         << "released keys equal the keyboard picture again";
 
 }
@@ -58,14 +58,14 @@ TEST_F(StripDrawing, SoundingKeysTurnBlueAndReleasedKeysGetTheirColoursBack) {
 TEST_F(StripDrawing, ANoteReleasedBeforeThePassLeavesNoMark) {
     SetNote(*state, 3, 64, true);
     SetNote(*state, 3, 64, false);
-    const QImage before = main->KeyBoradWnd->image();
+    const QImage before = main->testParts().KeyBoradWnd->image();
     main->drawingPass().DrawKeyboard();
-    EXPECT_EQ(main->KeyBoradWnd->image(), before);
+    EXPECT_EQ(main->testParts().KeyBoradWnd->image(), before);
     SetNote(*state, 1, 127, true);
     main->drawingPass().DrawKeyboard();  // clipped, but counted
     EXPECT_EQ(Load(state->activeTotal), 1);
-    EXPECT_EQ(main->KeyBoradWnd->image(), before);
-    EXPECT_EQ(KeyMarkRect(1, 120).left, main->KeyBoradWnd->width() - 1) << "only note 120's first column shows";
+    EXPECT_EQ(main->testParts().KeyBoradWnd->image(), before);
+    EXPECT_EQ(KeyMarkRect(1, 120).left, main->testParts().KeyBoradWnd->width() - 1) << "only note 120's first column shows";
 }
 
 TEST_F(StripDrawing, DialsPointAtTheirValues) {
@@ -90,19 +90,19 @@ TEST_F(StripDrawing, DialsPointAtTheirValues) {
 }
 
 TEST_F(StripDrawing, PanDialsWaitForAPanOtherThanTheCentre) {
-    const QImage before = main->MeterBasePic->image();
+    const QImage before = main->testParts().MeterBasePic->image();
     main->drawingPass().DrawControllers();
-    EXPECT_EQ(main->MeterBasePic->image(), before);
+    EXPECT_EQ(main->testParts().MeterBasePic->image(), before);
     Store(state->ctl(Controller::Pan, 5), 0);
     main->drawingPass().DrawControllers();
-    EXPECT_NE(main->MeterBasePic->image(), before);
+    EXPECT_NE(main->testParts().MeterBasePic->image(), before);
     // An output reset clears the dials and the twins follow the reset values.
     Store(state->resetCount, 1);
     // The reset sets the current values as well.
     Store(state->ctl(Controller::Pan, 5), 64);
     for (int ch = 1; ch <= 16; ++ch) Store(state->ctl(Controller::Volume, ch), 100);
     main->drawingPass().DrawControllers();
-    EXPECT_EQ(main->MeterBasePic->image(), main->MeterBasePic->ownImage());
+    EXPECT_EQ(main->testParts().MeterBasePic->image(), main->testParts().MeterBasePic->ownImage());
 }
 
 TEST_F(StripDrawing, EffectInformationFollowsOnlyTheChosenChannel) {
@@ -121,12 +121,12 @@ TEST_F(StripDrawing, MeterClimbsTwoStepsPerPassAndFallsAtOnce) {
     std::vector<int> widths;
     for (int pass = 0; pass < 8; ++pass) {
         main->drawingPass().DrawMeters();
-        widths.push_back(main->KeyBoradWnd->VolMeters[1]->barWidth());
+        widths.push_back(main->testParts().KeyBoradWnd->VolMeters[1]->barWidth());
     }
     EXPECT_EQ(widths, (std::vector<int>{14, 28, 42, 56, 70, 84, 98, 105}));
     Store(state->meterLevel[2], 3);
     main->drawingPass().DrawMeters();
-    EXPECT_EQ(main->KeyBoradWnd->VolMeters[1]->barWidth(), 21);
+    EXPECT_EQ(main->testParts().KeyBoradWnd->VolMeters[1]->barWidth(), 21);
 }
 
 TEST_F(StripDrawing, LabelsFollowProgramsExceptOnTheDrumChannel) {
@@ -136,27 +136,27 @@ TEST_F(StripDrawing, LabelsFollowProgramsExceptOnTheDrumChannel) {
     Store(state->bankMsb[10], 8);
     Store(state->bankLsb[10], 3);
     main->drawingPass().DrawLabels();
-    EXPECT_EQ(main->KeyBoradWnd->InstLabels[0]->text(), QStringLiteral("41:name"));
-    EXPECT_EQ(main->KeyBoradWnd->InstLabels[9]->text(), QStringLiteral("DrumSet"));
-    EXPECT_EQ(main->KeyBoradWnd->BankLabels[9]->text(), QStringLiteral("8"));
-    EXPECT_EQ(main->KeyBoradWnd->MapLabels[9]->text(), QStringLiteral("3"));
+    EXPECT_EQ(main->testParts().KeyBoradWnd->InstLabels[0]->text(), QStringLiteral("41:name"));
+    EXPECT_EQ(main->testParts().KeyBoradWnd->InstLabels[9]->text(), QStringLiteral("DrumSet"));
+    EXPECT_EQ(main->testParts().KeyBoradWnd->BankLabels[9]->text(), QStringLiteral("8"));
+    EXPECT_EQ(main->testParts().KeyBoradWnd->MapLabels[9]->text(), QStringLiteral("3"));
 }
 
 TEST_F(StripDrawing, NoteCountAndTempo) {
     Store(state->activeTotal, -3);
     main->drawingPass().DrawNoteCount();
-    EXPECT_EQ(main->KeyBoradWnd->NoteKZ->text(), QStringLiteral("0"));
+    EXPECT_EQ(main->testParts().KeyBoradWnd->NoteKZ->text(), QStringLiteral("0"));
     for (int n = 0; n < 70; ++n) SetNote(*state, 1 + n % 16, n, true);
     main->drawingPass().DrawKeyboard();
     main->drawingPass().DrawNoteCount();
-    EXPECT_EQ(main->KeyBoradWnd->NoteKZ->text(), QStringLiteral("70"));
-    EXPECT_EQ(main->KeyBoradWnd->NoteOnPic->barWidth(), 64);
+    EXPECT_EQ(main->testParts().KeyBoradWnd->NoteKZ->text(), QStringLiteral("70"));
+    EXPECT_EQ(main->testParts().KeyBoradWnd->NoteOnPic->barWidth(), 64);
 
     main->drawingPass().DrawTempo();
-    EXPECT_EQ(main->KeyBoradWnd->BPMLabel->text(), QString());
+    EXPECT_EQ(main->testParts().KeyBoradWnd->BPMLabel->text(), QString());
     Store(panel->tempoUs, 700000);
     main->drawingPass().DrawTempo();
-    EXPECT_EQ(main->KeyBoradWnd->BPMLabel->text(), QStringLiteral("85"));
+    EXPECT_EQ(main->testParts().KeyBoradWnd->BPMLabel->text(), QStringLiteral("85"));
 }
 
 TEST_F(StripDrawing, LampsAndLabelsReportPresses) {
@@ -169,18 +169,18 @@ TEST_F(StripDrawing, LampsAndLabelsReportPresses) {
         QMouseEvent e(QEvent::MouseButtonPress, QPointF(2, 2), w->mapToGlobal(QPointF(2, 2)), b, b, Qt::NoModifier);
         QCoreApplication::sendEvent(w, &e);
     };
-    press(main->KeyBoradWnd->PartSwOn[3], Qt::LeftButton);
-    press(main->KeyBoradWnd->PartSwOn[4], Qt::RightButton);
-    press(main->KeyBoradWnd->InstLabels[11], Qt::LeftButton);
-    press(main->KeyBoradWnd->InstLabels[11], Qt::MiddleButton);
-    press(main->KeyBoradWnd->InstLabels[11], Qt::RightButton);
+    press(main->testParts().KeyBoradWnd->PartSwOn[3], Qt::LeftButton);
+    press(main->testParts().KeyBoradWnd->PartSwOn[4], Qt::RightButton);
+    press(main->testParts().KeyBoradWnd->InstLabels[11], Qt::LeftButton);
+    press(main->testParts().KeyBoradWnd->InstLabels[11], Qt::MiddleButton);
+    press(main->testParts().KeyBoradWnd->InstLabels[11], Qt::RightButton);
     EXPECT_EQ(switches, (std::vector<std::pair<int, Qt::MouseButton>>{{3, Qt::LeftButton}, {4, Qt::RightButton}}));
     EXPECT_EQ(popups, (std::vector<int>{11}));
 
     main->setInstrumentLabelMuted(3, true);
-    EXPECT_EQ(main->KeyBoradWnd->InstLabels[3]->palette().color(QPalette::WindowText), palette::kMutedCaption);
+    EXPECT_EQ(main->testParts().KeyBoradWnd->InstLabels[3]->palette().color(QPalette::WindowText), palette::kMutedCaption);
     main->setInstrumentLabelMuted(3, false);
-    EXPECT_EQ(main->KeyBoradWnd->InstLabels[3]->palette().color(QPalette::WindowText), QColor(0, 0, 0));
+    EXPECT_EQ(main->testParts().KeyBoradWnd->InstLabels[3]->palette().color(QPalette::WindowText), QColor(0, 0, 0));
 }
 
 }  // namespace
@@ -205,7 +205,7 @@ double Contrast(const QColor& a, const QColor& b) {
 // reads "4/4", the effect information follows Track 1 (the chooser's first
 // entry) at once, the slider knob cannot be dragged.
 TEST_F(StartValues, BeforeAnySongTheFieldsShowTheirStartValues) {
-    EXPECT_EQ(main->KeyBoradWnd->BeatLabel->text(), QStringLiteral("4/4"));
+    EXPECT_EQ(main->testParts().KeyBoradWnd->BeatLabel->text(), QStringLiteral("4/4"));
     EXPECT_FALSE(ctl->positionSliderEnabled());
 
     std::vector<std::pair<int, int>> seen;
@@ -218,7 +218,7 @@ TEST_F(StartValues, BeforeAnySongTheFieldsShowTheirStartValues) {
 // Muted captions stay greyed but readable on the pale field.
 TEST_F(StartValues, MutedCaptionsAreGreyedYetReadable) {
     main->setInstrumentLabelMuted(3, true);
-    const QColor muted = main->KeyBoradWnd->InstLabels[3]->palette().color(QPalette::WindowText);
+    const QColor muted = main->testParts().KeyBoradWnd->InstLabels[3]->palette().color(QPalette::WindowText);
     EXPECT_GE(Contrast(muted, palette::kField), 3.0);
     EXPECT_EQ(muted.red(), muted.green());
     EXPECT_EQ(muted.green(), muted.blue());  // grey, not a colour
