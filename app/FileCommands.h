@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "playback/PlayListEntry.h"
+#include "playlist/PlayListEntry.h"
 
 class QMimeData;
 class QWidget;

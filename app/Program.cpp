@@ -38,11 +38,11 @@
 #include "platform/SystemMidiOut.h"
 #include "platform/Twips.h"
 #include "playback/Player.h"
-#include "playback/RecomposerPlugin.h"
 #include "playback/SliderMath.h"
 #include "platform/WorkDir.h"
 #include "playlist/ArchiveAccess.h"
 #include "playlist/Documents.h"
+#include "playlist/Engine.h"
 #include "playlist/EntryPath.h"
 #include "playlist/OpenPaths.h"
 #include "playlist/PackSongs.h"
@@ -116,35 +116,22 @@ Program::Program(ProgramDeps deps) : deps_(deps) {
         messages = ownMessages_.get();
         deps_.messages = messages;
     }
-    if (!deps_.loader) {
-        ownLoader_ = MakeFileSongLoader(*messages);
-        deps_.loader = ownLoader_.get();
-    }
     view_ = std::make_unique<WindowView>();
-    documents_ = std::make_unique<DocumentShower>();
-    PlayerDeps pd{deps_.midiOut, deps_.clock, deps_.timer, *messages, *view_, *deps_.loader};
-    recomposer_ = std::make_unique<PluginRecomposer>(*messages);
-    pd.recomposer = recomposer_.get();
-    archives_ = std::make_unique<ArchiveAccess>(*messages);
-    pd.archive = archives_.get();
-    pd.pumpEvents = PumpEvents;
-    pd.documents = documents_.get();
     wrdBinding_ = std::make_unique<WrdBinding>(deps_.plugins.appDir.empty() && deps_.plugins.systemDir.empty()
                                                    ? DefaultPluginFolders()
                                                    : deps_.plugins,
                                                *messages);
-    pd.wrd = wrdBinding_.get();
-    player_ = std::make_unique<Player>(std::move(pd));
-    wrdBinding_->setPlayer(player_.get());
+    EngineParts parts{deps_.midiOut, deps_.clock, deps_.timer, *messages, *view_};
+    parts.loader = deps_.loader;
+    parts.follower = wrdBinding_.get();
+    parts.pumpEvents = PumpEvents;
+    engine_ = std::make_unique<Engine>(std::move(parts));
+    player_ = &engine_->player();
+    playList_ = &engine_->list();
+    wrdBinding_->setPlayer(player_);
     wrdWnd_ = std::make_unique<WrdWnd>(*wrdBinding_);
     wrdWnd_->setDisplayHalt([this] { return ended_; });
-    playList_ = std::make_unique<PlayList>(*player_);
     playList_->setStartHold([messages] { return messages->boxOpen(); });
-    openSources_ = std::make_unique<OpenSources>(*messages);
-    openSources_->converterPresent = [this] { return recomposer_->ConverterPresent(); };
-    openSources_->listArchive = [this](const std::string& path, MessageSink& messages) {
-        return archives_->ListArchiveSongs(path, &messages);
-    };
 
     mainWnd_ = std::make_unique<MainWnd>(player_->channels(), player_->panel());
     // The display window has no close box and no task-bar entry: it lives
@@ -153,29 +140,29 @@ Program::Program(ProgramDeps deps) : deps_(deps) {
     ctlWnd_ = std::make_unique<CtlWnd>(*player_, mainWnd_->shown());
     if (ownMessages_) ownMessages_->setOwner(ctlWnd_.get());
     mainWnd_->setControlPanel(ctlWnd_->CTLBase());
-    view_->attach(player_.get(), mainWnd_.get(), ctlWnd_.get());
+    view_->attach(player_, mainWnd_.get(), ctlWnd_.get());
     playList_->setView(ctlWnd_.get());
-    ctlWnd_->attachPlayList(playList_.get());
+    ctlWnd_->attachPlayList(playList_);
 
     documentPage_ = new DocumentPage(mainWnd_->documentPage());
     documentPage_->setGeometry(mainWnd_->documentPage()->rect());
     documentView_ = std::make_unique<DocumentPageView>(*documentPage_);
-    documents_->setView(documentView_.get());
+    engine_->documents().setView(documentView_.get());
 
     if (!deps_.dialogs) {
         ownDialogs_ = std::make_unique<QtFileDialogs>();
         deps_.dialogs = ownDialogs_.get();
     }
-    fileCommands_ = new FileCommands(*playList_, *openSources_, *deps_.dialogs, ctlWnd_.get(), this);
+    fileCommands_ = new FileCommands(*playList_, engine_->sources(), *deps_.dialogs, ctlWnd_.get(), this);
     fileCommands_->setLzhPacking(
-        {[this] { return archives_->LibraryPresent(ArchiveType::Lzh); },
+        {[this] { return engine_->archives().LibraryPresent(ArchiveType::Lzh); },
          [this](const std::string& name, std::span<const PlayListEntry> entries) {
              const std::optional<std::filesystem::path> work = WorkDir();
              if (!work) {
                  deps_.messages->showError(std::string(msg::kLzhNotWritten) + "\n" + name);
                  return;
              }
-             PackSongsIntoLzh(name, entries, *archives_, *work / "ArcTemp", *deps_.messages);
+             PackSongsIntoLzh(name, entries, engine_->archives(), *work / "ArcTemp", *deps_.messages);
          }});
     view_->setFullExit([this] { QTimer::singleShot(0, this, &Program::RequestFullExit); });
 
@@ -198,14 +185,13 @@ Program::Program(ProgramDeps deps) : deps_(deps) {
 Program::~Program() {
     EndProgram();
     // The pop-up and the windows go before the engine they point at.
-    documents_->setView(nullptr);
+    engine_->documents().setView(nullptr);
     playList_->setView(nullptr);
     menuObj_.reset();
     wrdWnd_.reset();
     ctlWnd_.reset();
     mainWnd_.reset();
-    playList_.reset();
-    player_.reset();
+    engine_.reset();
 }
 
 void Program::wire() {
@@ -487,6 +473,8 @@ VersionWnd& Program::showVersion() {
     return *versionWnd_;
 }
 
+OpenSources& Program::openSources() { return engine_->sources(); }
+
 VersionWnd* Program::versionWnd() const { return versionWnd_.data(); }
 
 void Program::showHelp() { openUrl(QUrl::fromLocalFile(QString::fromStdString(deps_.helpPage))); }
@@ -588,7 +576,7 @@ void Program::OpenCommandPaths(const QStringList& paths) {
     OpenPaths(list);
 }
 
-bool Program::residentHidden() const { return Load(player_->state().residentHidden) == -1; }
+bool Program::residentHidden() const { return player_->ResidentHidden(); }
 
 bool Program::CtlUnloadQuery() {
     if (ended_) return false;
@@ -620,8 +608,7 @@ void Program::goResident() {
     PumpEvents();
     wrdBinding_->WrdClose();
     SaveSettings();
-    Store(player_->state().residentHidden, int16_t{-1});
-    player_->state().sliderLeft = kKnobLeftMin;
+    player_->SetResidentHidden(true);
     view_->setSliderKnob(kKnobLeftMin);
     // The list is dropped; its menu entries stay as they are.
     playList_->Forget();
@@ -664,7 +651,7 @@ void Program::HandOver(const QStringList& paths) {
         mainWnd_->LayoutStrips();
         showWindows();
     }
-    Store(player_->state().residentHidden, int16_t{0});
+    player_->SetResidentHidden(false);
     if (wasResident) {
         showTray(false);
         emit residentChanged(false);

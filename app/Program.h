@@ -26,7 +26,7 @@
 #include "platform/MessageBox.h"
 #include "platform/MidiOut.h"
 #include "platform/PluginLibrary.h"
-#include "playback/SongLoader.h"
+#include "playlist/SongLoader.h"
 
 class QSystemTrayIcon;
 class QTimer;
@@ -38,6 +38,7 @@ class ArchiveAccess;
 class CtlWnd;
 class DocumentPage;
 class DocumentShower;
+class Engine;
 class EffectPage;
 class FileCommands;
 class FileDialogs;
@@ -149,7 +150,7 @@ public:
     DocumentPage& documentPage() { return *documentPage_; }
     // What an opening consults (the Recomposer converter's presence, the
     // archive listing); those parts plug themselves in here.
-    OpenSources& openSources() { return *openSources_; }
+    OpenSources& openSources();
     MainWnd& mainWnd() { return *mainWnd_; }
     CtlWnd& ctlWnd() { return *ctlWnd_; }
     MenuObj& menuObj() { return *menuObj_; }
@@ -208,15 +209,12 @@ private:
 
     ProgramDeps deps_;
     std::unique_ptr<QtMessageSink> ownMessages_;
-    std::unique_ptr<SongLoader> ownLoader_;
-    std::unique_ptr<PluginRecomposer> recomposer_;  // Recomposer songs through the converter plugin
-    std::unique_ptr<ArchiveAccess> archives_;       // songs inside LZH and ZIP archives
     std::unique_ptr<WindowView> view_;
     std::unique_ptr<WrdBinding> wrdBinding_;  // outlives the engine that calls it
-    std::unique_ptr<Player> player_;
-    std::unique_ptr<DocumentShower> documents_;
-    std::unique_ptr<PlayList> playList_;
-    std::unique_ptr<OpenSources> openSources_;
+    // The player, the play request, the play list and what an opening consults.
+    std::unique_ptr<Engine> engine_;
+    Player* player_ = nullptr;
+    PlayList* playList_ = nullptr;
     std::unique_ptr<FileDialogs> ownDialogs_;
     FileCommands* fileCommands_ = nullptr;
     DocumentPage* documentPage_ = nullptr;

@@ -13,6 +13,7 @@
 #include "platform/SteadyClock.h"
 #include "platform/ThreadTimer.h"
 #include "playback/Player.h"
+#include "playlist/Engine.h"
 
 #include "display/ControlPanel.h"
 #include "display/MainWnd.h"
@@ -156,10 +157,10 @@ int Run(int argc, char** argv) {
     SilentMessages messages;
     PlayerView view;
     NullOutputs outputs;
-    std::unique_ptr<SongLoader> loader = MakeFileSongLoader(messages);
-    PlayerDeps deps(outputs, clock, timer, messages, view, *loader);
-    deps.pumpEvents = [] { QCoreApplication::processEvents(); };
-    Player player(std::move(deps));
+    EngineParts parts(outputs, clock, timer, messages, view);
+    parts.pumpEvents = [] { QCoreApplication::processEvents(); };
+    Engine engine(std::move(parts));
+    Player& player = engine.player();
 
     MainWnd main(player.channels(), player.panel());
     QWidget ctlWnd;
@@ -198,7 +199,7 @@ int Run(int argc, char** argv) {
     entry.folder = path.parent_path().string();
     QElapsedTimer startTime;
     startTime.start();
-    const int16_t started = player.PlayEntry(entry);
+    const int16_t started = engine.request().PlayEntry(entry);
     std::printf("the play request took %lld ms\n", static_cast<long long>(startTime.elapsed()));
     if (started != -1) {
         std::fprintf(stderr, "the dense song did not start\n");

@@ -59,8 +59,7 @@ void ChaseOnTheSynthesizer(const char* what, std::unique_ptr<Song> song, uint32_
     ManualTimer timer(clock);
     DroppedMessages messages;
     PlayerView view;
-    NoSongLoader loader;
-    PlayerDeps deps(service, clock, timer, messages, view, loader);
+    PlayerDeps deps(service, clock, timer, messages, view);
     Player player(std::move(deps));
     player.StartLoadedSong(std::move(song), "SMF Format 1");
     if (!player.PortOpen()) {

@@ -112,8 +112,7 @@ void Run(uint32_t periodMs, bool busy, uint32_t seconds) {
     OnePortService service(port);
     NoMessages messages;
     PlayerView view;
-    NoSongLoader loader;
-    PlayerDeps deps(service, clock, timer, messages, view, loader);
+    PlayerDeps deps(service, clock, timer, messages, view);
     deps.noticeLimit = std::chrono::milliseconds(0);  // these ports send no close notice
     EngineSettings settings;
     settings.mTimerMs = static_cast<int32_t>(periodMs);

@@ -12,6 +12,7 @@
 #include "platform/WorkDir.h"
 #include "playback/SilentPlayer.h"
 #include "playlist/ArchiveAccess.h"
+#include "playlist/Engine.h"
 #include "playlist/OpenPaths.h"
 #include "playlist/PlayList.h"
 
@@ -110,15 +111,12 @@ int main(int argc, char** argv) {
     FirstNoteService service;
     DroppedMessages messages;
     PlayerView view;
-    std::unique_ptr<SongLoader> loader = MakeFileSongLoader(messages);
-    ArchiveAccess archives(messages);
-    PlayerDeps deps(service, clock, timer, messages, view, *loader);
-    deps.noticeLimit = std::chrono::milliseconds(0);
-    deps.archive = &archives;
-    Player player(std::move(deps));
-    PlayList list(player);
-    OpenSources sources(messages);
-    sources.listArchive = [&](const std::string& p, MessageSink& m) { return archives.ListArchiveSongs(p, &m); };
+    EngineParts parts(service, clock, timer, messages, view);
+    parts.noticeLimit = std::chrono::milliseconds(0);
+    Engine engine(std::move(parts));
+    ArchiveAccess& archives = engine.archives();
+    PlayList& list = engine.list();
+    OpenSources& sources = engine.sources();
 
     const std::string lzh = (dir / "pack.lzh").string();
     const std::string single = (dir / "single.lzh").string();
@@ -154,7 +152,7 @@ int main(int argc, char** argv) {
               std::pair{PlayListEntry{"song.mid", dir.string(), "single.lzh"}, &fromArchive}}) {
             service.seen.store(false);
             const auto t0 = Wall::now();
-            if (player.PlayEntry(entry) != -1) {
+            if (engine.request().PlayEntry(entry) != -1) {
                 std::fprintf(stderr, "%s did not start\n", entry.fileName.c_str());
                 return 1;
             }

@@ -25,7 +25,6 @@ struct PanelState {
     // a mark request never swallows a song start or the other way round.
     Value32 markRequest{0};       // MarkRequest: paint the sound-module marks
     Value32 startNextRequest{0};  // start the current play-list entry (end of song)
-    Flag16 wrdRestartPending{0};  // WrdRestartPending: the WRD window restarts its script
 
     SharedText<256> infoText;  // InfoText: the info line (format text or a display text), raw bytes
     SharedText<64> midiName;   // MIDIName caption ("MODE 2")

@@ -1,7 +1,9 @@
 #pragma once
 // The playback engine: the output port, the dispatcher and its filters, the
-// sequencer tick, in-song system exclusive, the transport and the play
-// request, with the state they share, owned in one place.
+// sequencer tick, in-song system exclusive and the transport, with the state
+// they share, owned in one place. It plays songs handed to it already loaded
+// (StartLoadedSong); finding, extracting and converting a song file is the
+// play list's play request (playlist/PlayRequest).
 //
 // Threads. The sequencer thread (the periodic timer's) runs only
 // SequencerTick and what it calls: DispatchEvent, PlaySongSysEx, ResetOutput.
@@ -19,11 +21,10 @@
 #include "playback/EngineSettings.h"
 #include "playback/LiveControls.h"
 #include "playback/PanelState.h"
-#include "playback/PlayListEntry.h"
-#include "playback/PlayRequestHooks.h"
+#include "playback/PlayPosition.h"
 #include "playback/PlayerState.h"
 #include "playback/PlayerView.h"
-#include "playback/SongLoader.h"
+#include "playback/SongFollower.h"
 #include "song/Song.h"
 
 #include <array>
@@ -49,24 +50,30 @@ struct PortNoticeFlags {
 
 // What the engine is built on. The references must outlive the Player.
 struct PlayerDeps {
-    PlayerDeps(MidiOutService& m, Clock& c, PeriodicTimer& t, MessageSink& msg, PlayerView& v, SongLoader& l)
-        : midiOut(m), clock(c), timer(t), messages(msg), view(v), loader(l) {}
+    PlayerDeps(MidiOutService& m, Clock& c, PeriodicTimer& t, MessageSink& msg, PlayerView& v)
+        : midiOut(m), clock(c), timer(t), messages(msg), view(v) {}
     MidiOutService& midiOut;
     Clock& clock;
     PeriodicTimer& timer;
     MessageSink& messages;
     PlayerView& view;
-    SongLoader& loader;
-    // Optional seams; the defaults report "not available".
-    ArchiveSource* archive = nullptr;
-    RecomposerSource* recomposer = nullptr;
-    DocumentSink* documents = nullptr;
-    WrdLink* wrd = nullptr;
+    // What plays along with the song (the WRD window); null: nothing.
+    SongFollower* follower = nullptr;
     // "Let pending window messages run" (QCoreApplication::processEvents in
     // the program); called while waiting for a port notice.
     std::function<void()> pumpEvents;
     // How long a port notice is waited for before the port counts as not opened.
     std::chrono::milliseconds noticeLimit{2000};
+};
+
+// A song read and ready to play, with the fields the captions and the
+// follower show: the new song set of the play request.
+struct LoadedSong {
+    std::unique_ptr<Song> song;  // null: an empty song
+    std::string formatText;      // FormatText
+    std::string playPath = "memory";    // NewPlayPath: the file that was read
+    std::string fileName = "memory";    // NewFileName: the entry's file name
+    std::string sourcePath = "memory";  // NewSourcePath: before any unwrapping or conversion
 };
 
 class Player {
@@ -77,11 +84,11 @@ public:
     Player& operator=(const Player&) = delete;
 
     // ---- state owned here (see each header for its threads) ----
+    // The tables the display and the live controls share with the tick:
+    // the windows draw from them, keep their twins, and write the controls.
     ChannelState& channels() { return channels_; }
     PanelState& panel() { return panel_; }
     LiveControls& live() { return live_; }
-    PlayerState& state() { return state_; }
-    PlayPosition& playPosition() { return playList_; }
     const ChannelState& channels() const { return channels_; }
     const PanelState& panel() const { return panel_; }
     const LiveControls& live() const { return live_; }
@@ -146,8 +153,33 @@ public:
     void SliderRelease();
     uint32_t SongTimeMs() const;  // song time now (PausedAt while stopped)
 
-    // ---- play request (UI thread) ----
-    int16_t PlayEntry(const PlayListEntry& entry);  // -1 started, 0 not
+    // ---- the play list's position (UI thread; the tick moves PlayIndex) ----
+    void SetPlayIndex(int32_t index);
+    void SetPlayCount(int32_t count);
+
+    // ---- the program shell (UI thread) ----
+    // ResidentHidden: the windows are hidden; a song that cannot start then
+    // leaves no song behind. Going resident also puts the knob back.
+    void SetResidentHidden(bool hidden);
+    bool ResidentHidden() const { return Load(state_.residentHidden) == -1; }
+    bool Playing() const { return !state_.currentFile.empty() && Load(state_.stopped) != -1; }
+    // Song time 0 is now: what is sent before the first song is timed from here.
+    void CountSongTimeFromNow();
+
+    // ---- starting songs (UI thread) ----
+    // Stops the old song, opens or resets the port, installs the song and
+    // starts the timer. False when the port could not be opened (the message
+    // is shown; no song plays). True when the song started, and also after
+    // the timer failure, when the program is ending anyway.
+    bool StartLoadedSong(LoadedSong loaded);
+    // A song built in memory, for tests and tools that do not read a file.
+    void StartLoadedSong(std::unique_ptr<Song> song, std::string formatText) {
+        StartLoadedSong(LoadedSong{std::move(song), std::move(formatText)});
+    }
+    // A new song could not be read (its reader has said why): the old song
+    // goes on, its title back over the reader's "Loading ....", or, when it
+    // had ended, there is no song any more.
+    void SongRefused();
     void ClearSong();
     // The play list whose current entry OpenSMFProc starts (playlist/PlayList
     // attaches itself); without one a start request does nothing.
@@ -164,17 +196,12 @@ public:
     void Shutdown();
     bool ShutDown() const { return shutDown_; }
 
-    // A song built in memory, for tests and tools that do not read a file
-    // (UI thread, timer stopped); playback starts as after a play request.
-    void StartLoadedSong(std::unique_ptr<Song> song, std::string formatText);
-
 private:
     void releaseSoundingNotes();
     void allSoundOff();
     bool startTimer();
     bool prepareOutput();
-    int16_t installSong(std::unique_ptr<Song> song, std::string formatText, std::string playPath,
-                        std::string fileName, std::string sourcePath, std::string documentPath);
+    void installSong(LoadedSong loaded);
     void stopTimer();
     void sendShort(uint8_t status, uint8_t data1, uint8_t data2);
     void sendLong(std::span<const uint8_t> bytes);

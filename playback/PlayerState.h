@@ -28,7 +28,7 @@ struct PlayerState {
     std::atomic<uint32_t> startTick{0};  // StartTick: clock ms of song time 0
     Flag16 songStarted{0};        // SongStarted: -1 once a song has had its first tick
     // NextEvent(track), 1-based event index per track (index 0 is track 1);
-    // nextEvent[0] == 0 marks a song not yet started. Sized by the play request.
+    // nextEvent[0] == 0 marks a song not yet started. Sized when a song starts.
     std::vector<uint32_t> nextEvent;
 
     Flag16 sliderDragging{0};     // SliderDragging

@@ -1,6 +1,6 @@
 #pragma once
 // What the engine changes in the windows. UI thread only: the engine calls
-// these from operations that run on the UI thread (play request, transport,
+// these from operations that run on the UI thread (song start, transport,
 // OpenSMFProc service), never from the sequencer thread, which records its
 // requests in PanelState instead. Every method has a do-nothing default so
 // that tools and tests implement only what they look at.

@@ -60,9 +60,9 @@ void Player::endOfSong(uint32_t now) {
     // song, as a fresh timer's would be.
     panel_.infoText.set(state_.songFormatText);
     ResetOutput();
-    if (deps_.wrd != nullptr && deps_.wrd->hasHandle() && deps_.wrd->active()) {
+    if (deps_.follower != nullptr && deps_.follower->engaged()) {
         Store(panel_.songTick, 0);
-        Store(panel_.wrdRestartPending, int16_t{-1});
+        deps_.follower->repeated();
     }
     state_.startTick.store(now, std::memory_order_relaxed);
     state_.nextEvent[0] = 0;
@@ -81,8 +81,8 @@ uint64_t Player::songElapsed(uint32_t now, uint32_t start) const {
 void Player::sendDueEvents(uint32_t start, uint64_t limit, bool followClock) {
     const Song& song = *song_;
     std::vector<uint32_t>& next = state_.nextEvent;
-    const bool wrdActive = deps_.wrd != nullptr && deps_.wrd->active();
-    const bool simplePosition = !wrdActive && Load(easyDeltaTime_) == -1;
+    const bool followed = deps_.follower != nullptr && deps_.follower->following();
+    const bool simplePosition = !followed && Load(easyDeltaTime_) == -1;
     const size_t tracks = std::min(next.size(), song.tracks.size());
     for (size_t t = 0; t < tracks; ++t) {
         const std::vector<Event>& events = song.tracks[t].events;
@@ -131,9 +131,9 @@ void Player::SequencerTick() {
         return;
     }
 
-    const bool wrdActive = deps_.wrd != nullptr && deps_.wrd->active();
+    const bool followed = deps_.follower != nullptr && deps_.follower->following();
     const int16_t easy = Load(easyDeltaTime_);
-    if (wrdActive || easy == 0) Store(panel_.songTick, static_cast<int32_t>(song.tempo.MsToTick(shown)));
+    if (followed || easy == 0) Store(panel_.songTick, static_cast<int32_t>(song.tempo.MsToTick(shown)));
     sendDueEvents(start, UINT64_MAX, true);
 }
 

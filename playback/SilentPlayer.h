@@ -26,22 +26,14 @@ public:
     }
 };
 
-// For players whose songs never come from a file.
-struct NoSongLoader final : SongLoader {
-    std::unique_ptr<Song> LoadSong(const std::string&, const std::string&, std::string&, SongView&) override {
-        return nullptr;
-    }
-    std::string UnwrapRmi(const std::string&, std::string&) override { return {}; }
-};
-
 struct DroppedMessages final : MessageSink {
     void showError(const std::string&) override {}
 };
 
 struct SilentPlayer {
     static PlayerDeps Deps(NullMidiOutService& service, ManualClock& clock, ManualTimer& timer,
-                           DroppedMessages& messages, PlayerView& view, NoSongLoader& loader) {
-        PlayerDeps deps(service, clock, timer, messages, view, loader);
+                           DroppedMessages& messages, PlayerView& view) {
+        PlayerDeps deps(service, clock, timer, messages, view);
         deps.noticeLimit = std::chrono::milliseconds(0);  // these ports send no close notice
         return deps;
     }
@@ -51,8 +43,7 @@ struct SilentPlayer {
     NullMidiOutService service;
     DroppedMessages messages;
     PlayerView view;
-    NoSongLoader loader;
-    Player player{Deps(service, clock, timer, messages, view, loader)};
+    Player player{Deps(service, clock, timer, messages, view)};
 };
 
 }  // namespace velmora

@@ -20,7 +20,7 @@ void Player::PlaySong() {
     state_.startTick.store(deps_.clock.nowMs() - static_cast<uint32_t>(Load(state_.pausedAt)), std::memory_order_relaxed);
     startTimer();
     deps_.view.setPlayPicture(PlayPicture::Playing);
-    if (deps_.wrd) deps_.wrd->resume();
+    if (deps_.follower) deps_.follower->resumed();
 }
 
 void Player::PauseSong() {
@@ -33,7 +33,7 @@ void Player::PauseSong() {
     stopTimer();
     releaseSoundingNotes();
     for (int c = 1; c <= kChannels; ++c) Store(channels_.activeNotes[c], 0);
-    if (deps_.wrd) deps_.wrd->pause();
+    if (deps_.follower) deps_.follower->paused();
 }
 
 void Player::StopSong() {
@@ -55,7 +55,10 @@ void Player::StopSong() {
         Store(state_.pausedAt, 0);
         deps_.view.setPlayPicture(PlayPicture::Stopped);
     }
-    if (deps_.wrd) deps_.wrd->stop();
+    if (deps_.follower) {
+        if (deps_.follower->engaged()) Store(panel_.songTick, 0);
+        deps_.follower->stopped();
+    }
 }
 
 void Player::RestartSong() {
@@ -87,7 +90,10 @@ void Player::LocateTo(uint32_t ms) {
         }
         next[t] = e;
     }
-    if (deps_.wrd && Load(state_.portChanging) != -1) deps_.wrd->seek(ms);
+    if (deps_.follower && Load(state_.portChanging) != -1) {
+        if (deps_.follower->engaged()) Store(panel_.songTick, 0);
+        deps_.follower->located(ms);
+    }
     ResendPrograms();
     state_.startTick.store(deps_.clock.nowMs() - ms, std::memory_order_relaxed);
     // The time and the bar counter follow the knob at once, also while the

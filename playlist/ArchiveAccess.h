@@ -14,7 +14,7 @@
 
 #include "platform/MessageBox.h"
 #include "platform/PluginLibrary.h"
-#include "playback/PlayRequestHooks.h"
+#include "playlist/SongSources.h"
 
 #include <array>
 #include <cstdint>

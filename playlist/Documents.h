@@ -6,7 +6,7 @@
 // "-._~:/?#[]@!$&'()*+,;=" and "%"); it is taken only when the line goes on
 // for at least two characters after the scheme. A line may hold several.
 
-#include "playback/PlayRequestHooks.h"
+#include "playlist/SongSources.h"
 
 #include <optional>
 #include <string>

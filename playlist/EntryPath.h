@@ -3,7 +3,7 @@
 // runs through an archive is the archive's path, "/", and the member's name.
 // Pure functions of text; any thread.
 
-#include "playback/PlayListEntry.h"
+#include "playlist/PlayListEntry.h"
 
 #include <string>
 #include <string_view>

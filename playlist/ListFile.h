@@ -7,7 +7,7 @@
 // own header, one line per entry, each ending in CR LF, in UTF-8.
 
 #include "platform/MessageBox.h"
-#include "playback/PlayListEntry.h"
+#include "playlist/PlayListEntry.h"
 
 #include <cstdint>
 #include <optional>

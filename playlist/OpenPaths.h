@@ -8,7 +8,7 @@
 // UI thread only (messages are shown; the play request runs at the end).
 
 #include "platform/MessageBox.h"
-#include "playback/PlayListEntry.h"
+#include "playlist/PlayListEntry.h"
 
 #include <cstdint>
 #include <functional>

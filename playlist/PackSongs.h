@@ -7,7 +7,7 @@
 // UI thread only.
 
 #include "platform/MessageBox.h"
-#include "playback/PlayListEntry.h"
+#include "playlist/PlayListEntry.h"
 
 #include <filesystem>
 #include <span>

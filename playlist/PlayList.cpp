@@ -1,11 +1,12 @@
 #include "playlist/PlayList.h"
 
 #include "playback/Player.h"
+#include "playlist/PlayRequest.h"
 
 namespace velmora {
 
-PlayList::PlayList(Player& player, PlayListView* view)
-    : player_(player), view_(view), entries_(kPlayListCapacity + 1) {
+PlayList::PlayList(Player& player, PlayRequest& request, PlayListView* view)
+    : player_(player), request_(request), view_(view), entries_(kPlayListCapacity + 1) {
     player_.AttachPlayList(this);
 }
 
@@ -39,7 +40,7 @@ bool PlayList::play(int32_t k) {
     // meanwhile may write the table.
     const PlayListEntry entry = Entry(k);
     busy_ = true;
-    const bool started = player_.PlayEntry(entry) == -1;
+    const bool started = request_.PlayEntry(entry) == -1;
     busy_ = false;
     if (onIdle_) onIdle_();
     return started;
@@ -48,20 +49,19 @@ bool PlayList::play(int32_t k) {
 bool PlayList::RebuildFileList(int32_t count, bool append) {
     if (count < 1) return false;
     if (count > kPlayListCapacity) count = kPlayListCapacity;
-    PlayPosition& pos = player_.playPosition();
     if (view_) view_->showFileList(std::span<const PlayListEntry>(entries_).subspan(1, static_cast<size_t>(count)));
     if (append) {
-        pos.playCount.store(count, std::memory_order_relaxed);
+        player_.SetPlayCount(count);
         if (view_) view_->tickFileList(PlayIndex());
         return false;
     }
     // The new size holds from the start of its first song, so the end of
     // that song already steps through the new list. When entry 1 fails to
     // start, it is still the current one: Next and Previous go on from it.
-    pos.playCount.store(count, std::memory_order_relaxed);
-    pos.playIndex.store(1, std::memory_order_relaxed);
+    player_.SetPlayCount(count);
+    player_.SetPlayIndex(1);
     if (!play(1)) return false;
-    pos.playIndex.store(1, std::memory_order_relaxed);
+    player_.SetPlayIndex(1);
     if (view_) view_->tickFileList(1);
     return true;
 }
@@ -86,7 +86,7 @@ void PlayList::PlayCurrentEntry() {
             PlayIndex() != index)
             return;
         index = index >= count ? 1 : index + 1;
-        player_.playPosition().playIndex.store(index, std::memory_order_relaxed);
+        player_.SetPlayIndex(index);
     }
 }
 
@@ -99,7 +99,7 @@ void PlayList::PlayNextEntry() {
     const int32_t index = PlayIndex();
     const int32_t next = index >= count || index < 1 ? 1 : index + 1;
     const bool started = play(next);
-    player_.playPosition().playIndex.store(next, std::memory_order_relaxed);
+    player_.SetPlayIndex(next);
     if (started && view_) view_->tickFileList(next);
 }
 
@@ -109,7 +109,7 @@ void PlayList::PlayPrevEntry() {
     const int32_t index = PlayIndex();
     const int32_t prev = index <= 1 || index > count ? count : index - 1;
     const bool started = play(prev);
-    player_.playPosition().playIndex.store(prev, std::memory_order_relaxed);
+    player_.SetPlayIndex(prev);
     if (started && view_) view_->tickFileList(prev);
 }
 
@@ -118,12 +118,12 @@ void PlayList::FileListClick(int index) {
     // "なし" (no list yet) and the current song do nothing.
     if (busy_ || k < 1 || k > PlayCount() || k == PlayIndex()) return;
     if (!play(k)) return;
-    player_.playPosition().playIndex.store(k, std::memory_order_relaxed);
+    player_.SetPlayIndex(k);
     if (view_) view_->tickFileList(k);
 }
 
 void PlayList::ListModeClick(int index) { SetOpenMode(index); }
 
-void PlayList::Forget() { player_.playPosition().playCount.store(0, std::memory_order_relaxed); }
+void PlayList::Forget() { player_.SetPlayCount(0); }
 
 }  // namespace velmora

@@ -8,7 +8,7 @@
 // PlayPosition, which the sequencer thread moves at the end of a song; the
 // entries are read and written only here, on the UI thread.
 
-#include "playback/PlayListEntry.h"
+#include "playlist/PlayListEntry.h"
 
 #include <cstdint>
 #include <functional>
@@ -18,6 +18,7 @@
 namespace velmora {
 
 class Player;
+class PlayRequest;
 
 // The list's mirror in the control window's menu ("ファイルリスト" and
 // "オープンモード"). Every method has a do-nothing default.
@@ -34,8 +35,9 @@ public:
 
 class PlayList final : public EntryStarter {
 public:
-    // Attaches itself to the player's OpenSMFProc; `view` may be null.
-    explicit PlayList(Player& player, PlayListView* view = nullptr);
+    // Attaches itself to the player's OpenSMFProc; every song start goes
+    // through `request`. `view` may be null.
+    PlayList(Player& player, PlayRequest& request, PlayListView* view = nullptr);
     ~PlayList() override;
     PlayList(const PlayList&) = delete;
     PlayList& operator=(const PlayList&) = delete;
@@ -90,6 +92,7 @@ private:
     bool play(int32_t k);
 
     Player& player_;
+    PlayRequest& request_;
     PlayListView* view_;
     std::vector<PlayListEntry> entries_;
     int32_t openMode_ = 0;

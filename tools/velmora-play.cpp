@@ -18,9 +18,10 @@
 #include "platform/ThreadTimer.h"
 #include "platform/WavWriter.h"
 #include "playback/Player.h"
-#include "playback/RecomposerPlugin.h"
 #include "playlist/ArchiveAccess.h"
+#include "playlist/RecomposerPlugin.h"
 #include "playlist/Documents.h"
+#include "playlist/Engine.h"
 #include "playlist/EntryPath.h"
 #include "playlist/ListFile.h"
 #include "playlist/OpenPaths.h"
@@ -471,22 +472,16 @@ int PlayLive(const Options& o, RecordFile& record) {
     ThreadTimer timer;
     TerminalMessages messages;
     TerminalView view;
-    std::unique_ptr<SongLoader> loader = MakeFileSongLoader(messages);
     PlayerOutputs outputs(system.get(), nullptr, &record);
-    DocumentShower documents(&view);
-    PlayerDeps deps(outputs, clock, timer, messages, view, *loader);
-    PluginRecomposer recomposer(messages);
-    deps.recomposer = &recomposer;
-    deps.documents = &documents;
-    ArchiveAccess archives(messages);
-    deps.archive = &archives;
-    EngineSettings settings;
-    settings.mTimerMs = o.timerMs;
-    settings.repeatMode = o.repeat.value_or(RepeatMode::AllSongs);
-    Player player(std::move(deps), settings);
+    EngineParts parts(outputs, clock, timer, messages, view);
+    parts.documentView = &view;
+    parts.settings.mTimerMs = o.timerMs;
+    parts.settings.repeatMode = o.repeat.value_or(RepeatMode::AllSongs);
+    Engine engine(std::move(parts));
+    Player& player = engine.player();
     player.SetMidiOutPort(port);
     record.attach(&player, &clock);
-    player.state().startTick.store(clock.nowMs());  // the resets before the song count from 0
+    player.CountSongTimeFromNow();  // the resets before the song count from 0
 
     const bool tty = isatty(STDOUT_FILENO) != 0;
     const bool once = !o.repeat.has_value();
@@ -497,7 +492,7 @@ int PlayLive(const Options& o, RecordFile& record) {
     const size_t count = entries.size();
     // Played once, the list is walked here: with no list in the engine, a
     // song that ends simply stops.
-    PlayList list(player);
+    PlayList& list = engine.list();
     for (size_t i = 0; i < count; ++i) list.SetEntry(static_cast<int32_t>(i + 1), entries[i]);
 
     int status = 0;
@@ -506,8 +501,8 @@ int PlayLive(const Options& o, RecordFile& record) {
     bool first = true;
     auto startNext = [&]() {
         while (next <= count && !gInterrupted.load()) {
-            player.playPosition().playIndex.store(static_cast<int32_t>(next));
-            const int16_t r = player.PlayEntry(entries[next++ - 1]);
+            player.SetPlayIndex(static_cast<int32_t>(next));
+            const int16_t r = engine.request().PlayEntry(entries[next++ - 1]);
             if (r == -1) return true;
             status = 1;
             if (messages.last.rfind(msg::kNoDevice, 0) == 0) return false;  // no device: nothing will play
@@ -580,20 +575,14 @@ int RenderWav(const Options& o, RecordFile& record) {
     ManualTimer timer(clock);
     TerminalMessages messages;
     TerminalView view;
-    std::unique_ptr<SongLoader> loader = MakeFileSongLoader(messages);
     PlayerOutputs outputs(nullptr, synth.get(), &record);
-    DocumentShower documents(&view);
-    PlayerDeps deps(outputs, clock, timer, messages, view, *loader);
-    PluginRecomposer recomposer(messages);
-    deps.recomposer = &recomposer;
-    deps.documents = &documents;
-    ArchiveAccess archives(messages);
-    deps.archive = &archives;
-    EngineSettings settings;
-    settings.mTimerMs = o.timerMs;
-    Player player(std::move(deps), settings);
+    EngineParts parts(outputs, clock, timer, messages, view);
+    parts.documentView = &view;
+    parts.settings.mTimerMs = o.timerMs;
+    Engine engine(std::move(parts));
+    Player& player = engine.player();
     record.attach(&player, &clock);
-    player.state().startTick.store(clock.nowMs());
+    player.CountSongTimeFromNow();
 
     const auto began = std::chrono::steady_clock::now();
     std::vector<int16_t> frames;
@@ -615,7 +604,7 @@ int RenderWav(const Options& o, RecordFile& record) {
     }
     for (const PlayListEntry& entry : entries) {
         if (gInterrupted.load()) break;
-        if (player.PlayEntry(entry) != -1) {
+        if (engine.request().PlayEntry(entry) != -1) {
             status = 1;
             continue;
         }

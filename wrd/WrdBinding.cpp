@@ -112,10 +112,10 @@ void WrdBinding::WrdOpenForSong(const std::string& songSourcePath) {
 void WrdBinding::WRDProc() {
     // Without a script (after the no-song reset) there is nothing to move.
     if (!hasHandle() || !active() || !player_) return;
-    PanelState& panel = player_->panel();
-    if (Load(panel.wrdRestartPending) == -1) {
+    const PanelState& panel = player_->panel();
+    if (Load(wrdRestartPending_) == -1) {
         library_->dswrdRestart(handle());
-        Store(panel.wrdRestartPending, int16_t{0});
+        Store(wrdRestartPending_, int16_t{0});
     }
     const Song* song = player_->song();
     if (!song) return;
@@ -149,24 +149,23 @@ int32_t WrdBinding::MinorVersion() {
     return library_->dswrdGetMinorVersion();
 }
 
-void WrdBinding::pause() {
+void WrdBinding::paused() {
     if (hooked()) WrdPause();
 }
 
-void WrdBinding::resume() {
+void WrdBinding::resumed() {
     if (hooked()) WrdResume();
 }
 
-void WrdBinding::stop() {
-    if (!hooked() || !player_) return;
-    Store(player_->panel().songTick, 0);
+// The engine has put SongTick back to 0 before these two.
+void WrdBinding::stopped() {
+    if (!hooked()) return;
     library_->dswrdRestart(handle());
 }
 
-void WrdBinding::seek(uint32_t ms) {
+void WrdBinding::located(uint32_t ms) {
     if (!hooked() || !player_ || !player_->song()) return;
     const Song& song = *player_->song();
-    Store(player_->panel().songTick, 0);
     wrdRepaintBlocked_ = -1;
     library_->dswrdRestart(handle());
     DswrdPosition pos{16, static_cast<int32_t>(song.tempo.MsToTick(ms)), song.timeBase, 0};
@@ -175,7 +174,7 @@ void WrdBinding::seek(uint32_t ms) {
     if (view_) view_->repaintWrdWindow();
 }
 
-void WrdBinding::clear() {
+void WrdBinding::songCleared() {
     wrdPath_.clear();
     wrdActive_.store(0, std::memory_order_relaxed);
     if (view_) view_->setWrdProc(false);

@@ -8,14 +8,15 @@
 // (letters in any case). The engine outlives songs: one instance serves every
 // song until WrdClose.
 //
-// Threads: UI thread only, except active() and hasHandle(), which the
-// sequencer thread reads (atomics) at the end of a song; the repeat hook
-// there only sets WrdRestartPending, which the next WRD tick serves.
+// It follows the engine's songs as their SongFollower. Threads: UI thread
+// only, except active(), hasHandle() and the repeat hook, which the
+// sequencer thread calls; the repeat hook only sets WrdRestartPending, which
+// the next WRD tick serves.
 
 #include "platform/MessageBox.h"
 #include "platform/PluginLibrary.h"
 #include "playback/ChannelState.h"
-#include "playback/PlayRequestHooks.h"
+#include "playback/SongFollower.h"
 #include "wrd/WrdEngineLibrary.h"
 
 #include <atomic>
@@ -52,7 +53,7 @@ inline const std::string kNoWrdMessage = "SherryWRDファイルがありませ�
 // there is none.
 std::string FindWrdScript(const std::string& songSourcePath);
 
-class WrdBinding final : public WrdLink {
+class WrdBinding final : public SongFollower {
 public:
     // `loadLibrary` loads the engine library when first needed; by default
     // dswrd.so from `folders`.
@@ -62,7 +63,7 @@ public:
     WrdBinding(const WrdBinding&) = delete;
     WrdBinding& operator=(const WrdBinding&) = delete;
 
-    void setPlayer(Player* player) { player_ = player; }
+    void setPlayer(const Player* player) { player_ = player; }
     void setView(WrdWindowView* view) { view_ = view; }
     void setShowWrdSetting(bool on) { showWrdSetting_ = on ? -1 : 0; }  // ShowWRDSetting
     bool showWrdSetting() const { return showWrdSetting_ == -1; }
@@ -70,7 +71,7 @@ public:
     // ---- operations ----
     bool WrdLibraryPresent() const;
     void WrdAttach();
-    void WrdOpenForSong(const std::string& songSourcePath) override;
+    void WrdOpenForSong(const std::string& songSourcePath);
     void WRDProc();  // one tick of the 50 ms timer
     void WrdPause();
     void WrdResume();
@@ -79,14 +80,18 @@ public:
     int32_t MajorVersion();
     int32_t MinorVersion();
 
-    // ---- transport hooks (each only while a script is open on an engine) ----
-    void pause() override;
-    void resume() override;
-    void stop() override;
-    void seek(uint32_t ms) override;
-    void clear() override;
-    bool active() const override { return wrdActive_.load(std::memory_order_relaxed) == -1; }
-    bool hasHandle() const override { return handle_.load(std::memory_order_relaxed) != nullptr; }
+    // ---- the song's hooks (each only while a script is open on an engine) ----
+    void songStarting(const std::string& sourcePath) override { WrdOpenForSong(sourcePath); }
+    void songCleared() override;  // the no-song reset: WrdPath and WrdActive cleared
+    void paused() override;
+    void resumed() override;
+    void stopped() override;
+    void located(uint32_t ms) override;
+    bool following() const override { return active(); }
+    bool engaged() const override { return hooked(); }
+    void repeated() override { Store(wrdRestartPending_, int16_t{-1}); }
+    bool active() const { return wrdActive_.load(std::memory_order_relaxed) == -1; }       // WrdActive (any thread)
+    bool hasHandle() const { return handle_.load(std::memory_order_relaxed) != nullptr; }  // WrdHandle (any thread)
 
     // ---- window events ----
     // MouseUp of CMD_WRD (the control window gives the focus to its panel first).
@@ -106,6 +111,7 @@ public:
     void clearWrdWindowActive() { wrdWindowActive_ = 0; }
     bool wrdShowing() const { return wrdShowing_ == -1; }            // WrdShowing
     bool repaintBlocked() const { return wrdRepaintBlocked_ == -1; }  // WrdRepaintBlocked
+    bool restartPending() const { return Load(wrdRestartPending_) == -1; }  // WrdRestartPending
     DswrdHandle handle() const { return handle_.load(std::memory_order_relaxed); }
 
 private:
@@ -118,12 +124,13 @@ private:
     MessageSink& messages_;
     std::function<std::unique_ptr<WrdEngineLibrary>()> loadLibrary_;
     std::unique_ptr<WrdEngineLibrary> library_;
-    Player* player_ = nullptr;
+    const Player* player_ = nullptr;
     WrdWindowView* view_ = nullptr;
 
     std::atomic<DswrdHandle> handle_{nullptr};  // WrdHandle
     std::string wrdPath_;                        // WrdPath
     Flag16 wrdActive_{0};                        // WrdActive
+    Flag16 wrdRestartPending_{0};                // WrdRestartPending (set by the sequencer thread)
     int16_t wrdRepaintBlocked_ = 0;              // WrdRepaintBlocked
     int16_t wrdWindowActive_ = 0;                // WrdWindowActive
     int16_t wrdShowing_ = 0;                     // WrdShowing

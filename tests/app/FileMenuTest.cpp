@@ -16,7 +16,7 @@
 #include "display/DocumentPage.h"
 #include "display/MainWnd.h"
 #include "playback/Player.h"
-#include "playback/SongLoader.h"
+#include "playlist/SongLoader.h"
 #include "playlist/PlayList.h"
 
 namespace velmora::test {

@@ -6,7 +6,7 @@
 #include "platform/ManualClock.h"
 #include "platform/RecordingMidiOut.h"
 #include "playback/Player.h"
-#include "playlist/PlayList.h"
+#include "playlist/Engine.h"
 #include "tests/support/RecorderPort.h"
 
 #include <gtest/gtest.h>
@@ -195,25 +195,26 @@ class EngineTest : public ::testing::Test {
 protected:
     EngineTest() : dir_(MakeDir()) {}
     ~EngineTest() override {
-        list_.reset();
-        player_.reset();
+        engine_.reset();
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
     }
 
-    Player& player() {
-        if (!player_) {
-            PlayerDeps deps{service, clock, timer, messages, view, loader};
-            deps.noticeLimit = std::chrono::milliseconds(0);
-            player_ = std::make_unique<Player>(std::move(deps), settings);
-            list_ = std::make_unique<PlayList>(*player_);
+    Engine& engine() {
+        if (!engine_) {
+            EngineParts parts{service, clock, timer, messages, view};
+            parts.loader = &loader;
+            parts.settings = settings;
+            // No plugins: the engine tests play plain files.
+            parts.plugins = PluginFolders{(dir_ / "no-plugins").string(), (dir_ / "no-plugins").string()};
+            parts.noticeLimit = std::chrono::milliseconds(0);
+            engine_ = std::make_unique<Engine>(std::move(parts));
         }
-        return *player_;
+        return *engine_;
     }
-    PlayList& playList() {
-        player();
-        return *list_;
-    }
+    Player& player() { return engine().player(); }
+    PlayRequest& request() { return engine().request(); }
+    PlayList& playList() { return engine().list(); }
 
     // A song file of the given name: an empty file on disk, the song in memory.
     PlayListEntry addSong(const std::string& name, const SongBuilder& b) {
@@ -225,14 +226,14 @@ protected:
     void setList(const std::vector<PlayListEntry>& entries) {
         PlayList& list = playList();
         for (size_t i = 0; i < entries.size(); ++i) list.SetEntry(static_cast<int32_t>(i + 1), entries[i]);
-        player().playPosition().playCount.store(static_cast<int32_t>(entries.size()));
-        player().playPosition().playIndex.store(1);
+        player().SetPlayCount(static_cast<int32_t>(entries.size()));
+        player().SetPlayIndex(1);
     }
     // Plays one song as the only list entry; clears what the start sent.
     void play(const SongBuilder& b, const std::string& name = "song.mid") {
         const PlayListEntry e = addSong(name, b);
         setList({e});
-        ASSERT_EQ(player().PlayEntry(e), -1);
+        ASSERT_EQ(request().PlayEntry(e), -1);
         log().clear();
     }
     RecordingMidiOut& log(int device = 0) { return *service.logs[static_cast<size_t>(device)]; }
@@ -257,6 +258,7 @@ public:
     // For parameterised cases that act on the fixture.
     PlayListEntry addSongPublic(const std::string& name, const SongBuilder& b) { return addSong(name, b); }
     void runPublic(uint32_t ms) { run(ms); }
+    PlayRequest& requestPublic() { return request(); }
 
 protected:
     EngineSettings settings;
@@ -267,8 +269,7 @@ protected:
     ViewRecorder view;
     MemoryLoader loader;
     std::filesystem::path dir_;
-    std::unique_ptr<Player> player_;
-    std::unique_ptr<PlayList> list_;
+    std::unique_ptr<Engine> engine_;
 };
 
 }  // namespace velmora::test

@@ -38,7 +38,7 @@ protected:
         service = std::make_unique<SystemMidiOut>(config);
         service->addDevice(std::make_shared<RecordingDevice>("Recorder A", a));
         service->addDevice(std::make_shared<PostingDevice>(std::make_shared<RecordingDevice>("Recorder B", b), onOpenB));
-        PlayerDeps deps{*service, clock, timer, messages, view, loader};
+        PlayerDeps deps{*service, clock, timer, messages, view};
         deps.pumpEvents = [] { QCoreApplication::processEvents(); };
         deps.noticeLimit = std::chrono::milliseconds(2000);
         player = std::make_unique<Player>(std::move(deps));
@@ -67,7 +67,6 @@ protected:
     std::unique_ptr<SystemMidiOut> service;
     MessageRecorder messages;
     ViewRecorder view;
-    MemoryLoader loader;
     std::unique_ptr<Player> player;
 };
 

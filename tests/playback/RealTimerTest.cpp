@@ -28,8 +28,7 @@ TEST(RealTimer, PlaysWhileTheUiThreadWorks) {
     RecordingService service(clock);
     MessageRecorder messages;
     ViewRecorder view;
-    MemoryLoader loader;
-    PlayerDeps deps{service, clock, timer, messages, view, loader};
+    PlayerDeps deps{service, clock, timer, messages, view};
     Player player(std::move(deps), EngineSettings{1, RepeatMode::AllSongs, -1, -1, -1});
 
     SongBuilder b;

@@ -57,8 +57,7 @@ TEST(SeekState, EveryChasedMessageReachesTheSynthesizer) {
     SynthService service(*synth);
     MessageRecorder messages;
     ViewRecorder view;
-    MemoryLoader loader;
-    PlayerDeps deps{service, clock, timer, messages, view, loader};
+    PlayerDeps deps{service, clock, timer, messages, view};
     deps.noticeLimit = std::chrono::milliseconds(0);
     Player player(std::move(deps));
     player.StartLoadedSong(b.build(), "SMF Format 1");

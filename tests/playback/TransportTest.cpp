@@ -176,7 +176,7 @@ TEST_F(EngineTest, SliderReleasedAtTheRightEndEndsTheSong) {
     b.at(0, 0x90, 60, 100).length(60000);
     const PlayListEntry e1 = addSong("1.mid", b), e2 = addSong("2.mid", b);
     setList({e1, e2});
-    ASSERT_EQ(player().PlayEntry(e1), -1);
+    ASSERT_EQ(request().PlayEntry(e1), -1);
     run(5);
     player().SliderPress(100);
     player().SliderMove(100 + 9000);
@@ -224,11 +224,12 @@ const StopPath kStopPaths[] = {
     {"SongChange", [](EngineTest& t, Player& p) {
          SongBuilder other;
          other.at(0, 0x90, 1, 1);
-         p.PlayEntry(t.addSongPublic("other.mid", other));
+         (void)p;
+         t.requestPublic().PlayEntry(t.addSongPublic("other.mid", other));
      }},
     {"Shutdown", [](EngineTest&, Player& p) { p.Shutdown(); }},
     {"EndOfSong", [](EngineTest& t, Player& p) {
-         p.playPosition().playCount.store(2);  // the next entry waits for the UI thread
+         p.SetPlayCount(2);  // the next entry waits for the UI thread
          t.runPublic(60010);
      }},
 };

@@ -1,7 +1,7 @@
 #pragma once
 // Play-list entries in test failures as their three fields.
 
-#include "playback/PlayListEntry.h"
+#include "playlist/PlayListEntry.h"
 
 #include <ostream>
 

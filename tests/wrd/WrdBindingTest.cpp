@@ -86,16 +86,18 @@ protected:
             return lib;
         });
         binding->setView(&window);
-        PlayerDeps deps{service, clock, timer, messages, view, loader};
-        deps.noticeLimit = std::chrono::milliseconds(0);
-        deps.wrd = binding.get();
-        player = std::make_unique<Player>(std::move(deps));
-        binding->setPlayer(player.get());
+        EngineParts parts{service, clock, timer, messages, view};
+        parts.loader = &loader;
+        parts.noticeLimit = std::chrono::milliseconds(0);
+        parts.follower = binding.get();
+        rig = std::make_unique<Engine>(std::move(parts));
+        player = &rig->player();
+        binding->setPlayer(player);
         binding->WrdAttach();
         calls.clear();
     }
     ~WrdBindingTest() override {
-        player.reset();
+        rig.reset();
         binding.reset();
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
@@ -118,9 +120,9 @@ protected:
         touch(name);
         loader.songs[path] = b.build();
         PlayListEntry e{name, dir_.string(), ""};
-        player->playPosition().playCount.store(1);
-        player->playPosition().playIndex.store(1);
-        ASSERT_EQ(player->PlayEntry(e), -1);
+        player->SetPlayCount(1);
+        player->SetPlayIndex(1);
+        ASSERT_EQ(rig->request().PlayEntry(e), -1);
     }
     // The song clock moves on by ms and the WRD window's timer ticks once.
     void advanceAndTick(uint32_t ms) {
@@ -141,7 +143,8 @@ protected:
     std::vector<std::string> calls;
     EngineCalls* engine = nullptr;
     std::unique_ptr<WrdBinding> binding;
-    std::unique_ptr<Player> player;
+    std::unique_ptr<Engine> rig;  // the program's engine, with the binding following its songs
+    Player* player = nullptr;
 };
 
 TEST_F(WrdBindingTest, ASongWithAScriptShowsTheWindowAndFeedsThePositionEveryTick) {
@@ -284,12 +287,12 @@ TEST_F(WrdBindingTest, TheRepeatOfASingleSongRestartsTheScriptOnTheNextTick) {
     advanceAndTick(900);
     calls.clear();
     timer.advance(200);  // past the end: the song starts again in place
-    EXPECT_EQ(Load(player->panel().wrdRestartPending), -1);
+    EXPECT_EQ(binding->restartPending(), true);
     EXPECT_TRUE(calls.empty());  // the sequencer thread only leaves the flag
     binding->WRDProc();
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0], "restart");
-    EXPECT_EQ(Load(player->panel().wrdRestartPending), 0);
+    EXPECT_EQ(binding->restartPending(), false);
     EXPECT_LT(songTick(), 200);
 }
 

@@ -5,7 +5,8 @@
 
 #include "platform/PluginLibrary.h"
 #include "platform/WorkDir.h"
-#include "playback/RecomposerPlugin.h"
+#include "playlist/PlayRequest.h"
+#include "playlist/RecomposerPlugin.h"
 #include "playlist/ArchiveAccess.h"
 #include "playlist/OpenPaths.h"
 #include "tests/plugins/archiver/ArchiveMaker.h"
@@ -236,20 +237,22 @@ protected:
         fs::copy_file(kG36Sample, dir_ / "SCALE.G36");
     }
     ~RcpcvPlayRequest() override {
+        request_.reset();
         filePlayer_.reset();
         SetWorkDirOverride(std::nullopt);
     }
-    Player& filePlayer() {
+    PlayRequest& filePlayer() {
         if (!filePlayer_) {
             fileLoader_ = MakeFileSongLoader(messages);
             recomposer_ = std::make_unique<PluginRecomposer>(messages, PluginFolders{(base_ / "app").string(),
                                                                                      (base_ / "lib").string()});
-            PlayerDeps deps{service, clock, timer, messages, view, *fileLoader_};
+            filePlayer_ = std::make_unique<Player>(PlayerDeps{service, clock, timer, messages, view});
+            PlayRequestDeps deps{*filePlayer_, messages, *fileLoader_, view};
             deps.recomposer = recomposer_.get();
             deps.archive = archive_;
-            filePlayer_ = std::make_unique<Player>(std::move(deps));
+            request_ = std::make_unique<PlayRequest>(deps);
         }
-        return *filePlayer_;
+        return *request_;
     }
     void installPlugin() { fs::copy_file(VELMORA_RCPCV_PLUGIN, base_ / "lib" / "rcpcv.so"); }
     PlayListEntry entry(const std::string& name) const { return {name, dir_.string(), ""}; }
@@ -259,18 +262,19 @@ protected:
     std::unique_ptr<PluginRecomposer> recomposer_;
     ArchiveSource* archive_ = nullptr;
     std::unique_ptr<Player> filePlayer_;
+    std::unique_ptr<PlayRequest> request_;
 };
 
 TEST_F(RcpcvPlayRequest, PlaysAConvertedSongAndNamesItsVersion) {
     installPlugin();
-    Player& p = filePlayer();
+    PlayRequest& p = filePlayer();
     ASSERT_EQ(p.PlayEntry(entry("TUNE.rcp")), -1) << ::testing::PrintToString(messages.shown);
     EXPECT_EQ(view.format, "RCM Ver 2.5F");
-    EXPECT_EQ(p.panel().infoText.get(), "RCM Ver 2.5F");
+    EXPECT_EQ(filePlayer_->panel().infoText.get(), "RCM Ver 2.5F");
     EXPECT_EQ(view.fileName, "TUNE.rcp");
     EXPECT_EQ(view.title, "Test song");
-    EXPECT_EQ(p.state().playPath, (base_ / "work" / "TUNE.rcp.mid").string());
-    EXPECT_EQ(p.state().songSourcePath, (dir_ / "TUNE.rcp").string());
+    EXPECT_EQ(filePlayer_->state().playPath, (base_ / "work" / "TUNE.rcp.mid").string());
+    EXPECT_EQ(filePlayer_->state().songSourcePath, (dir_ / "TUNE.rcp").string());
     log().clear();
     // 120 quarter notes a minute: the first note at once, the second at 500 ms.
     timer.advance(5 + 480);
@@ -300,18 +304,18 @@ TEST_F(RcpcvPlayRequest, SongInAnArchiveIsListedExtractedAndConverted) {
     EXPECT_EQ(names, (std::vector<std::string>{"A.RCP", "b.mid", "c.g36"}));
 
     archive_ = &archives;
-    Player& p = filePlayer();
+    PlayRequest& p = filePlayer();
     ASSERT_EQ(listed.size(), 3u);
     ASSERT_EQ(p.PlayEntry(listed[0]), -1) << ::testing::PrintToString(messages.shown);
     EXPECT_EQ(view.format, "RCM Ver 2.5F");
-    EXPECT_EQ(p.state().playPath, (base_ / "work" / "A.RCP.mid").string());
+    EXPECT_EQ(filePlayer_->state().playPath, (base_ / "work" / "A.RCP.mid").string());
     ASSERT_EQ(p.PlayEntry(listed[2]), -1);
     EXPECT_EQ(view.format, "RCM for Windows95");
     filePlayer_.reset();  // before the archives go
 }
 
 TEST_F(RcpcvPlayRequest, RefusesWithoutThePluginAndKeepsTheOldSong) {
-    Player& p = filePlayer();
+    PlayRequest& p = filePlayer();
     ASSERT_EQ(p.PlayEntry(PlayListEntry{"format1.mid", VELMORA_SOURCE_DIR "/tests/fixtures/song", ""}), -1);
     EXPECT_EQ(p.PlayEntry(entry("TUNE.rcp")), 0);
     EXPECT_EQ(messages.shown, (std::vector<std::string>{kNoConverter}));
@@ -321,7 +325,7 @@ TEST_F(RcpcvPlayRequest, RefusesWithoutThePluginAndKeepsTheOldSong) {
 
 TEST_F(RcpcvPlayRequest, FailedConversionIsReportedOnceAndTheOldSongPlaysOn) {
     installPlugin();
-    Player& p = filePlayer();
+    PlayRequest& p = filePlayer();
     ASSERT_EQ(p.PlayEntry(entry("TUNE.rcp")), -1);
     // A damaged song of the same name elsewhere: its conversion fails, and
     // the earlier song's converted file is not played in its place.
@@ -330,7 +334,7 @@ TEST_F(RcpcvPlayRequest, FailedConversionIsReportedOnceAndTheOldSongPlaysOn) {
     EXPECT_EQ(p.PlayEntry(PlayListEntry{"TUNE.rcp", (dir_ / "other").string(), ""}), 0);
     EXPECT_EQ(messages.shown, (std::vector<std::string>{std::string("TUNE.rcp\n") + kCannotConvert}));
     EXPECT_TRUE(timer.running());
-    EXPECT_EQ(p.state().songSourcePath, (dir_ / "TUNE.rcp").string());
+    EXPECT_EQ(filePlayer_->state().songSourcePath, (dir_ / "TUNE.rcp").string());
 }
 
 }  // namespace

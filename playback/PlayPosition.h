@@ -1,23 +1,15 @@
 #pragma once
-// What the engine knows of the play list: one entry, which a play request
-// turns into a playing song, and the current position, which the sequencer
-// thread moves at the end of a song. The list itself (its entries, its menu,
-// the navigation) is playlist/PlayList.
+// What the engine knows of the play list: the current position, which the
+// sequencer thread moves at the end of a song, and who starts the entry it
+// chose. The list itself (its entries, its menu, the navigation, the play
+// request) is playlist/.
 
 #include <atomic>
 #include <cstdint>
-#include <string>
 
 namespace velmora {
 
 inline constexpr int kPlayListCapacity = 1000;
-
-struct PlayListEntry {
-    std::string fileName;  // FileName: without any folder (the member name for an archive entry)
-    std::string folder;    // Folder: the folder of the file or of the archive
-    std::string archive;   // Archive: empty for a plain file
-    bool operator==(const PlayListEntry&) const = default;
-};
 
 // PlayIndex and PlayCount. The play list writes both on the UI thread; the
 // sequencer thread reads both and writes PlayIndex at the end of a song.

@@ -1,4 +1,4 @@
-#include "playback/SongLoader.h"
+#include "playlist/SongLoader.h"
 #include "song/LoadSong.h"
 #include "song/Rmi.h"
 

@@ -1,4 +1,4 @@
-#include "playback/RecomposerPlugin.h"
+#include "playlist/RecomposerPlugin.h"
 
 #include "song/Recomposer.h"
 

@@ -5,7 +5,7 @@
 
 #include "platform/MessageBox.h"
 #include "platform/PluginLibrary.h"
-#include "playback/PlayRequestHooks.h"
+#include "playlist/SongSources.h"
 
 #include <string>
 

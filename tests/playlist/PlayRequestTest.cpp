@@ -1,4 +1,4 @@
-#include "EngineFixture.h"
+#include "tests/playback/EngineFixture.h"
 
 #include <sys/stat.h>
 
@@ -11,7 +11,7 @@ TEST_F(EngineTest, PlayEntryFillsTheCaptionsAndStartsTheTimer) {
     const PlayListEntry e = addSong("Tune.MID", b);
     Store(player().channels().partEnabled[4], int16_t{0});
     Store(player().panel().soundModuleMarks[kMarkGS], int16_t{-1});
-    ASSERT_EQ(player().PlayEntry(e), -1);
+    ASSERT_EQ(request().PlayEntry(e), -1);
     EXPECT_TRUE(timer.running());
     EXPECT_EQ(view.playPicture, PlayPicture::Playing);
     EXPECT_EQ(view.fileName, "Tune.MID");
@@ -45,7 +45,7 @@ TEST_P(PlayRequestRefusals, LeaveTheOldSongPlaying) {
     run(5);
     PlayListEntry e = GetParam().entry;
     if (e.folder == "@") e.folder = dir_.string();
-    EXPECT_EQ(player().PlayEntry(e), 0);
+    EXPECT_EQ(request().PlayEntry(e), 0);
     if (GetParam().message.empty())
         EXPECT_TRUE(messages.shown.empty());
     else
@@ -60,7 +60,7 @@ const Refusal kRefusals[] = {
     {"Unsupported", {"notes.txt", "@", ""}, "対応ファイルではありません"},
     {"Missing", {"gone.mid", "@", ""}, "gone.mid\nファイルが存在しません"},
     {"RecomposerWithoutConverter", {"TUNE.rcp", "@", ""}, "RCPCV.DLLが見つからないのでレコンポーザ形式のファイルは再生できません"},
-    {"ArchiveWithoutExtractor", {"a.mid", "@", "songs.lzh"}, ""},
+    {"ArchiveWithoutExtractor", {"a.mid", "@", "songs.lzh"}, "書庫を操作するために必要なUNLHA32.DLLが見つかりません"},
     {"Empty", {"", "", ""}, ""},
 };
 
@@ -72,7 +72,7 @@ TEST_F(EngineTest, RmiIsUnwrappedAndNamedRmi) {
     b.at(0, 0x90, 60, 100);
     addSong("song.RMI.mid", b);
     const PlayListEntry e = addSong("song.RMI", b);
-    ASSERT_EQ(player().PlayEntry(e), -1);
+    ASSERT_EQ(request().PlayEntry(e), -1);
     EXPECT_EQ(view.format, "RMI Format 1");
     EXPECT_EQ(view.fileName, "song.RMI");
 }
@@ -81,7 +81,7 @@ TEST_F(EngineTest, PortThatCannotOpenIsReported) {
     service.refuse = true;
     SongBuilder b;
     const PlayListEntry e = addSong("a.mid", b);
-    EXPECT_EQ(player().PlayEntry(e), 0);
+    EXPECT_EQ(request().PlayEntry(e), 0);
     EXPECT_EQ(messages.shown, (std::vector<std::string>{"MIDIデバイスが開けません"}));
     EXPECT_FALSE(timer.running());
 }
@@ -91,12 +91,12 @@ TEST_F(EngineTest, PortThatCannotOpenIsReportedWithItsCauseAndTheCaptionsRecover
     SongBuilder b;
     b.at(0, 0x90, 60, 100).length(60000);
     const PlayListEntry first = addSong("first.mid", b), second = addSong("second.mid", b);
-    ASSERT_EQ(player().PlayEntry(first), -1);
+    ASSERT_EQ(request().PlayEntry(first), -1);
     player().ClosePort();
     service.refuse = true;
     service.error = "SoundFont not found: /home/u/gm.sf2";
     view.title = "Loading ....";  // as the reader leaves it
-    EXPECT_EQ(player().PlayEntry(second), 0);
+    EXPECT_EQ(request().PlayEntry(second), 0);
     EXPECT_EQ(messages.shown,
               (std::vector<std::string>{"MIDIデバイスが開けません\nSoundFont not found: /home/u/gm.sf2"}));
     EXPECT_EQ(view.title, "");
@@ -110,7 +110,7 @@ TEST_F(EngineTest, PortThatNeverAnswersCountsAsNotOpened) {
     player().SetMidiOutPort(1);
     SongBuilder b;
     const PlayListEntry e = addSong("a.mid", b);
-    EXPECT_EQ(player().PlayEntry(e), 0);
+    EXPECT_EQ(request().PlayEntry(e), 0);
     EXPECT_FALSE(player().PortOpen());
     EXPECT_EQ(messages.shown, (std::vector<std::string>{"MIDIデバイスが開けません"}));
 }
@@ -123,9 +123,10 @@ TEST_F(EngineTest, TimerThatCannotStartEndsTheProgram) {
         void stop() override {}
         bool running() const override { return false; }
     } refusing;
-    PlayerDeps deps{service, clock, refusing, messages, view, loader};
-    Player p(std::move(deps));
-    EXPECT_EQ(p.PlayEntry(e), -1);
+    EngineParts parts{service, clock, refusing, messages, view};
+    parts.loader = &loader;
+    Engine refused(std::move(parts));
+    EXPECT_EQ(refused.request().PlayEntry(e), -1);
     EXPECT_TRUE(view.fullExit);
     EXPECT_EQ(messages.shown,
               (std::vector<std::string>{"フェイタル・エラー\nマルチメディアタイマーが作成できません。終了します"}));
@@ -168,21 +169,17 @@ namespace {
 // The song reader of the program behind the play request, on fixture files.
 class FilePlayRequest : public EngineTest {
 protected:
-    Player& filePlayer() {
-        if (!filePlayer_) {
-            fileLoader_ = MakeFileSongLoader(messages);
-            PlayerDeps deps{service, clock, timer, messages, view, *fileLoader_};
-            filePlayer_ = std::make_unique<Player>(std::move(deps));
-        }
-        return *filePlayer_;
+    // The engine as the program wires it: the song files' own reader.
+    PlayRequest& filePlayer() {
+        if (!fileEngine_) fileEngine_ = std::make_unique<Engine>(EngineParts{service, clock, timer, messages, view});
+        return fileEngine_->request();
     }
-    ~FilePlayRequest() override { filePlayer_.reset(); }
-    std::unique_ptr<SongLoader> fileLoader_;
-    std::unique_ptr<Player> filePlayer_;
+    ~FilePlayRequest() override { fileEngine_.reset(); }
+    std::unique_ptr<Engine> fileEngine_;
 };
 
 TEST_F(FilePlayRequest, PlaysAStandardMidiFile) {
-    Player& p = filePlayer();
+    PlayRequest& p = filePlayer();
     ASSERT_EQ(p.PlayEntry(PlayListEntry{"format1.mid", VELMORA_FIXTURES "/song", ""}), -1);
     EXPECT_EQ(view.format, "SMF Format 1");
     EXPECT_EQ(view.title, "Conductor Name");
@@ -192,7 +189,7 @@ TEST_F(FilePlayRequest, PlaysAStandardMidiFile) {
 }
 
 TEST_F(FilePlayRequest, UnwrapsAnRmiFile) {
-    Player& p = filePlayer();
+    PlayRequest& p = filePlayer();
     ASSERT_EQ(p.PlayEntry(PlayListEntry{"wrapped.rmi", VELMORA_FIXTURES "/song", ""}), -1) << ::testing::PrintToString(messages.shown);
     EXPECT_EQ(view.format.rfind("RMI Format ", 0), 0u);
     EXPECT_EQ(view.fileName, "wrapped.rmi");
@@ -208,7 +205,7 @@ TEST_F(FilePlayRequest, OtherSmfNamesAndNamesOfNoKnownTypePlay) {
     } cases[] = {{"song.midi", "format1.mid", "SMF Format 1"}, {"song.KAR", "format1.mid", "SMF Format 1"},
                  {"song.smf", "format1.mid", "SMF Format 1"},  {"song", "format1.mid", "SMF Format 1"},
                  {"song.bin", "format1.mid", "SMF Format 1"},  {"wrapped", "wrapped.rmi", "RMI Format "}};
-    Player& p = filePlayer();
+    PlayRequest& p = filePlayer();
     for (const auto& c : cases) {
         std::filesystem::copy_file(std::filesystem::path(VELMORA_FIXTURES "/song") / c.fixture, dir_ / c.name,
                                    std::filesystem::copy_options::overwrite_existing);
@@ -221,14 +218,14 @@ TEST_F(FilePlayRequest, OtherSmfNamesAndNamesOfNoKnownTypePlay) {
 }
 
 TEST_F(FilePlayRequest, UnreadableSongLeavesNothingPlaying) {
-    Player& p = filePlayer();
+    PlayRequest& p = filePlayer();
     EXPECT_EQ(p.PlayEntry(PlayListEntry{"bad_status.mid", VELMORA_FIXTURES "/song", ""}), 0);
     EXPECT_FALSE(messages.shown.empty());
     EXPECT_FALSE(timer.running());
 }
 
 TEST_F(FilePlayRequest, UnreadableSongLeavesThePlayingSongPlaying) {
-    Player& p = filePlayer();
+    PlayRequest& p = filePlayer();
     ASSERT_EQ(p.PlayEntry(PlayListEntry{"format1.mid", VELMORA_FIXTURES "/song", ""}), -1);
     timer.advance(5 + 100);
     log().clear();
@@ -252,7 +249,7 @@ TEST_F(EngineTest, FolderFifoOrDeviceUnderASongsNameIsNotReadableAndTheOldSongPl
     std::filesystem::create_symlink("/dev/null", dir_ / "device.rmi");
     for (const char* name : {"folder.mid", "pipe.mid", "device.rmi"}) {
         messages.shown.clear();
-        EXPECT_EQ(player().PlayEntry(PlayListEntry{name, dir_.string(), ""}), 0) << name;
+        EXPECT_EQ(request().PlayEntry(PlayListEntry{name, dir_.string(), ""}), 0) << name;
         EXPECT_EQ(messages.shown, (std::vector<std::string>{std::string(name) + "\nファイルが読めません"})) << name;
     }
     EXPECT_TRUE(timer.running());

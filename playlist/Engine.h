@@ -1,0 +1,77 @@
+#pragma once
+// The engine as the program and the tools build it, wired in one place: the
+// player on its output, clock and timer; the play request with the song
+// reader, the Recomposer converter, the archivers and the document page; the
+// play list; and what an opening consults (the converter's presence, the
+// archive listing). UI thread only, as its parts are.
+
+#include "platform/Clock.h"
+#include "platform/MessageBox.h"
+#include "platform/MidiOut.h"
+#include "platform/PluginLibrary.h"
+#include "playback/EngineSettings.h"
+#include "playback/Player.h"
+#include "playback/PlayerView.h"
+#include "playback/SongFollower.h"
+#include "playlist/ArchiveAccess.h"
+#include "playlist/Documents.h"
+#include "playlist/OpenPaths.h"
+#include "playlist/PlayList.h"
+#include "playlist/PlayRequest.h"
+#include "playlist/RecomposerPlugin.h"
+#include "playlist/SongLoader.h"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+namespace velmora {
+
+// What the engine is built on. The references must outlive the Engine.
+struct EngineParts {
+    EngineParts(MidiOutService& m, Clock& c, PeriodicTimer& t, MessageSink& msg, PlayerView& v)
+        : midiOut(m), clock(c), timer(t), messages(msg), view(v) {}
+    MidiOutService& midiOut;
+    Clock& clock;
+    PeriodicTimer& timer;
+    MessageSink& messages;
+    PlayerView& view;
+    EngineSettings settings{};
+    // Where the converter and the archivers are looked for.
+    PluginFolders plugins = DefaultPluginFolders();
+    SongLoader* loader = nullptr;              // null: the song files' own reader
+    DocumentView* documentView = nullptr;      // the document page; null: none shown
+    SongFollower* follower = nullptr;          // the WRD window; null: none
+    std::function<void()> pumpEvents{};        // "let pending window messages run"
+    std::chrono::milliseconds noticeLimit{2000};  // how long a port notice is waited for
+};
+
+class Engine {
+public:
+    explicit Engine(EngineParts parts);
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    Player& player() { return player_; }
+    PlayRequest& request() { return request_; }
+    PlayList& list() { return list_; }
+    ArchiveAccess& archives() { return archives_; }
+    PluginRecomposer& recomposer() { return recomposer_; }
+    DocumentShower& documents() { return documents_; }
+    OpenSources& sources() { return sources_; }
+
+private:
+    static PlayerDeps PlayerDepsOf(const EngineParts& parts);
+
+    std::unique_ptr<SongLoader> ownLoader_;
+    PluginRecomposer recomposer_;
+    ArchiveAccess archives_;
+    DocumentShower documents_;
+    // Declared after what it calls, so it goes first.
+    Player player_;
+    PlayRequest request_;
+    PlayList list_;
+    OpenSources sources_;
+};
+
+}  // namespace velmora

@@ -1,0 +1,89 @@
+#include "playlist/PlayRequest.h"
+
+#include "playback/Player.h"
+#include "song/FileType.h"
+#include "song/LoadSong.h"
+
+#include <cctype>
+
+namespace velmora {
+
+namespace {
+
+std::string Trimmed(std::string s) {
+    const auto blank = [](unsigned char ch) { return std::isspace(ch) != 0; };
+    while (!s.empty() && blank(static_cast<unsigned char>(s.back()))) s.pop_back();
+    size_t i = 0;
+    while (i < s.size() && blank(static_cast<unsigned char>(s[i]))) ++i;
+    return s.substr(i);
+}
+
+}  // namespace
+
+int16_t PlayRequest::PlayEntry(const PlayListEntry& entry) {
+    Player& player = deps_.player;
+    std::string path;
+    if (!entry.archive.empty()) {
+        path = deps_.archive ? Trimmed(deps_.archive->ExtractEntry(entry)) : std::string();
+    } else if (entry.folder.empty() || entry.folder.back() == '/') {
+        path = entry.folder + entry.fileName;
+    } else {
+        path = entry.folder + "/" + entry.fileName;
+    }
+    // The documents lie beside the song as the user has it (for an archive
+    // entry, beside the extracted copy), not beside a converted one.
+    const std::string documentPath = path;
+
+    if (path.empty()) {
+        if (player.ResidentHidden()) player.ClearSong();
+        return 0;
+    }
+    const size_t slash = path.find_last_of('/');
+    std::string fileName = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string sourcePath = path;
+
+    const FileType type = FileTypeAt(path);
+    if (!IsSongType(type)) {
+        deps_.messages.showError(std::string(msg::kUnsupported));
+        return 0;
+    }
+    if (type == FileType::Recomposer && (deps_.recomposer == nullptr || !deps_.recomposer->ConverterPresent())) {
+        deps_.messages.showError(std::string(msg::kNoConverter));
+        return 0;
+    }
+    // Refused before anything is read, so the old song keeps playing: a
+    // missing file, and a folder, FIFO or device under a song's name.
+    const auto refused = [this, &fileName](const std::string& p) {
+        switch (PathKindOf(p)) {
+            case PathKind::RegularFile: return false;
+            case PathKind::Missing: deps_.messages.showError(NamingTheFile(fileName, msg::kNoFile)); return true;
+            default: deps_.messages.showError(NamingTheFile(fileName, msg::kNotReadable)); return true;
+        }
+    };
+    if (refused(path)) return 0;
+    std::string formatText;
+    if (type == FileType::Rmi) {
+        path = deps_.loader.UnwrapRmi(path, formatText);
+    } else if (type == FileType::Recomposer) {
+        path = deps_.recomposer->ConvertRecomposer(path, formatText);
+    } else {
+        formatText = "SMF Format ";
+    }
+    if (path.empty()) return 0;  // the unwrapper or the converter has said why; the old song keeps playing
+    if (path != sourcePath && refused(path)) return 0;
+
+    // The new song is read into a model of its own before the old one is
+    // touched, so a file the reader refuses leaves the old song playing, as
+    // a missing file does. The tick meanwhile reads only the old model.
+    std::unique_ptr<Song> song = deps_.loader.LoadSong(path, fileName, formatText, deps_.view);
+    if (!song) {
+        player.SongRefused();
+        return 0;
+    }
+    if (!player.StartLoadedSong(LoadedSong{std::move(song), std::move(formatText), path, std::move(fileName), sourcePath}))
+        return 0;
+    if (deps_.documents) deps_.documents->ShowDocuments(documentPath);
+    return -1;
+}
+
+}  // namespace velmora

@@ -1,0 +1,48 @@
+#pragma once
+// The play request: one play-list entry in, a playing song out. It finds the
+// song file (taking it out of its archive with its companions), decides its
+// format and converts it when needed, reads it, and hands the engine the
+// loaded song (Player::StartLoadedSong); then the song's documents go on the
+// document page. Nothing of the old song is touched until the new song has
+// been read. UI thread only.
+
+#include "platform/MessageBox.h"
+#include "playlist/PlayListEntry.h"
+#include "playback/PlayerView.h"
+#include "playlist/SongLoader.h"
+#include "playlist/SongSources.h"
+
+#include <cstdint>
+
+namespace velmora {
+
+class Player;
+
+struct PlayRequestDeps {
+    PlayRequestDeps(Player& p, MessageSink& m, SongLoader& l, SongView& v)
+        : player(p), messages(m), loader(l), view(v) {}
+    Player& player;
+    MessageSink& messages;
+    SongLoader& loader;
+    SongView& view;  // the reader's "Loading ...." caption
+    // Optional; the defaults report "not available".
+    ArchiveSource* archive = nullptr;
+    RecomposerSource* recomposer = nullptr;
+    DocumentSink* documents = nullptr;
+};
+
+class PlayRequest {
+public:
+    explicit PlayRequest(PlayRequestDeps deps) : deps_(deps) {}
+
+    // -1 when the song started (and after the timer failure, when the
+    // program is ending anyway); 0 when it was refused before the old song
+    // was touched, or the port could not be opened. Every refusal has been
+    // shown.
+    int16_t PlayEntry(const PlayListEntry& entry);
+
+private:
+    PlayRequestDeps deps_;
+};
+
+}  // namespace velmora

@@ -1,0 +1,40 @@
+#pragma once
+// Where the play request gets a song and its companions from: archive
+// extraction, the Recomposer converter and the document page. Each default
+// reports "not available", which sends the play request down its plain path
+// (an archive entry then yields an empty path, a Recomposer file the
+// converter-missing message). UI thread only.
+
+#include "playlist/PlayListEntry.h"
+
+#include <string>
+
+namespace velmora {
+
+class ArchiveSource {
+public:
+    virtual ~ArchiveSource() = default;
+    // ExtractEntry: the path of the extracted song, or "" when it cannot be
+    // extracted (the extractor shows its own message).
+    virtual std::string ExtractEntry(const PlayListEntry& entry) { (void)entry; return {}; }
+};
+
+class RecomposerSource {
+public:
+    virtual ~RecomposerSource() = default;
+    virtual bool ConverterPresent() { return false; }
+    // ConvertRecomposer: the path of the converted SMF; sets formatText.
+    // "" when the song cannot be converted (the converter shows why).
+    virtual std::string ConvertRecomposer(const std::string& path, std::string& formatText) {
+        (void)formatText;
+        return path;
+    }
+};
+
+class DocumentSink {
+public:
+    virtual ~DocumentSink() = default;
+    virtual void ShowDocuments(const std::string& documentPath) { (void)documentPath; }
+};
+
+}  // namespace velmora
