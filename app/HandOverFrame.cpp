@@ -39,7 +39,7 @@ bool DecodeHandOver(const QByteArray& payload, HandOverRequest& request) {
     for (quint32 i = 0; i < count; ++i) {
         QString path;
         in >> path;
-        if (in.status() != QDataStream::Ok) return false;
+        if (in.status() != QDataStream::Ok || path.size() > kMaxHandOverPath) return false;
         paths << path;
     }
     if (!in.atEnd()) return false;

@@ -20,6 +20,9 @@ struct HandOverRequest {
 
 // A payload larger than this is not ours (a thousand long paths fit easily).
 inline constexpr quint32 kMaxHandOverPayload = 4u << 20;
+// Nor is a path longer than any the system can open: refused with its
+// frame, so that no such text reaches the lists or a message box.
+inline constexpr qsizetype kMaxHandOverPath = 4095;
 
 // The whole frame: length and payload.
 QByteArray EncodeHandOver(const HandOverRequest& request);

@@ -20,10 +20,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <deque>
 #include <functional>
 
-class QLocalServer;
+#include <sys/types.h>
+
+class QSocketNotifier;
 
 namespace velmora {
 
@@ -42,40 +45,69 @@ enum class HandOverResult {
 // time limit, for its answer.
 HandOverResult HandOverToRunningCopy(const QString& socketPath, const HandOverRequest& request);
 
+// A request read from a connection, waiting for its turn.
+struct PendingRequest {
+    QPointer<QLocalSocket> socket;  // gone when the sender hung up meanwhile
+    HandOverRequest request;
+};
+
 class InstanceServer : public QObject {
     Q_OBJECT
 public:
-    explicit InstanceServer(QObject* parent = nullptr);
+    // What a connection may take. A second start sends its frame at once,
+    // so a connection that has not sent one within `frameTime` is idle and
+    // is closed; of the connections still sending, at most `maxSending` are
+    // kept (a new one closes the oldest), and at most `maxQueued` requests
+    // wait for their turn, so that no number of connections can use up the
+    // program's descriptors.
+    struct Limits {
+        std::chrono::milliseconds frameTime{2000};
+        size_t maxSending = 8;
+        size_t maxQueued = 64;
+    };
+
+    explicit InstanceServer(QObject* parent = nullptr) : InstanceServer(Limits{}, parent) {}
+    explicit InstanceServer(Limits limits, QObject* parent = nullptr);
     ~InstanceServer() override;
 
     enum class ListenResult { Listening, OtherCopyRuns, Failed };
     // Listens on `socketPath`. A socket nobody answers on is stale and is
-    // removed first; OtherCopyRuns when a copy does answer there.
+    // removed first; OtherCopyRuns when a copy does answer there. Once
+    // listening, the server stays until it is destroyed: a connection that
+    // cannot be taken (no descriptor left) is refused, never the server.
     ListenResult Listen(const QString& socketPath);
-    QString socketPath() const;
+    QString socketPath() const { return socketPath_; }
 
-    // Connections wait until the handler is set (the program has started);
-    // requests are then carried out one after the other, each answered when
-    // its handler has returned.
+    // Requests are carried out one after the other once the handler is
+    // set, each answered when its handler has returned.
     // Until setReady(), only quit requests are carried out; the others wait.
     void setHandler(std::function<void(const HandOverRequest&)> handler);
     void setReady();
     // While `busy` says so (a message box of the program waits for the
-    // user), paths wait too, so that no opening starts inside another.
+    // user), paths wait too, so that no opening starts inside another. A
+    // quit never waits: it is carried out even while another request's
+    // handler shows a box, and ends the program from there.
     void setBusyCheck(std::function<bool()> busy) { busy_ = std::move(busy); }
 
 private:
     void takeConnections();
+    void pauseTaking();
+    void adopt(int fd);
+    void drop(QLocalSocket* socket);
     void readFrom(QLocalSocket* socket);
     void serveNext();
+    void serve(std::deque<PendingRequest>::iterator next);
 
-    QLocalServer* server_ = nullptr;
+    Limits limits_;
+    QString socketPath_;
+    int listenFd_ = -1;
+    dev_t socketDev_ = 0;  // our socket file, removed at the end only while it is still ours
+    ino_t socketIno_ = 0;
+    int spareFd_ = -1;     // given up for a moment to refuse a connection when no descriptor is left
+    QSocketNotifier* notifier_ = nullptr;
+    std::deque<QPointer<QLocalSocket>> sending_;  // oldest first
     std::function<void(const HandOverRequest&)> handler_;
-    struct Pending {
-        QPointer<QLocalSocket> socket;  // gone when the sender hung up meanwhile
-        HandOverRequest request;
-    };
-    std::deque<Pending> queue_;
+    std::deque<PendingRequest> queue_;
     bool serving_ = false;
     bool ready_ = false;
     std::function<bool()> busy_;

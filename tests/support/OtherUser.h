@@ -4,6 +4,7 @@
 // the others skip such cases. The child does plain work (system calls, our
 // own functions) and reports by its exit status.
 
+#include <cerrno>
 #include <functional>
 #include <optional>
 
@@ -18,20 +19,32 @@ inline constexpr uid_t kOtherUser = 65534;
 
 inline bool CanBecomeOtherUser() { return ::geteuid() == 0; }
 
-// The child's exit status (its work's return value); nothing when it could
-// not be run or did not end normally.
-inline std::optional<int> RunAsOtherUser(const std::function<int()>& work) {
+// Runs `work` in a child process, as "nobody" when `otherUser` is set, and
+// calls `whileWaiting` until it has ended (a server of this process may have
+// to answer it meanwhile). The child's exit status (its work's return
+// value); nothing when it could not be run or did not end normally.
+inline std::optional<int> RunInChild(bool otherUser, const std::function<int()>& work,
+                                     const std::function<void()>& whileWaiting = {}) {
     const pid_t pid = ::fork();
     if (pid < 0) return std::nullopt;
     if (pid == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(kOtherUser) != 0 || ::setuid(kOtherUser) != 0) ::_exit(125);
+        if (otherUser && (::setgroups(0, nullptr) != 0 || ::setgid(kOtherUser) != 0 || ::setuid(kOtherUser) != 0))
+            ::_exit(125);
         ::_exit(work());
     }
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
+    for (;;) {
+        const pid_t r = ::waitpid(pid, &status, whileWaiting ? WNOHANG : 0);
+        if (r == pid) break;
+        if (r < 0 && errno != EINTR) return std::nullopt;
+        if (whileWaiting) whileWaiting();
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) == 125) return std::nullopt;
     return WEXITSTATUS(status);
+}
+
+inline std::optional<int> RunAsOtherUser(const std::function<int()>& work, const std::function<void()>& whileWaiting = {}) {
+    return RunInChild(true, work, whileWaiting);
 }
 
 }  // namespace velmora::test
