@@ -11,6 +11,7 @@
 #include "control/ArrangementMenu.h"
 #include "control/SendOptions.h"
 #include "display/ControlPanel.h"
+#include "platform/TextCodec.h"
 #include "playback/Player.h"
 #include "wrd/WrdButton.h"
 
@@ -274,7 +275,8 @@ void CtlWnd::showFileList(std::span<const PlayListEntry> entries) {
     for (size_t k = 0; k < entries.size(); ++k) {
         QAction* a = FileList[k];
         // A file name is not a menu caption: "&" stays an ampersand.
-        a->setText(QString::fromStdString(entries[k].fileName).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        // A name on disk that is not UTF-8 is shown as its CP932 reading.
+        a->setText(QString::fromStdString(DecodeText(entries[k].fileName)).replace(QLatin1Char('&'), QStringLiteral("&&")));
         a->setCheckable(true);
         a->setChecked(false);
         a->setEnabled(true);

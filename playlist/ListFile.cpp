@@ -5,6 +5,7 @@
 #include "platform/TextCodec.h"
 #include "playlist/EntryPath.h"
 #include "platform/FileBytes.h"
+#include "song/FileType.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -59,9 +60,29 @@ std::string PathText(std::string_view raw) {
     return s;
 }
 
+// A path as its bytes stand, for a name on disk that is not UTF-8: "\" is
+// a folder separator except as the second byte of a Shift-JIS character.
+std::string RawPathText(std::string_view raw) {
+    std::string s(raw);
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (IsSjisLeadByte(static_cast<uint8_t>(s[i]))) ++i;
+        else if (s[i] == '\\') s[i] = '/';
+    }
+    return s;
+}
+
+// The folder an APP line opens: the text after the keyword and one
+// separating character; HERE is the list's own folder.
+std::string BlockFolder(const std::string& line, std::string_view listFolder) {
+    std::string folder = line.size() > 4 ? TrimBlanks(std::string_view(line).substr(4)) : std::string();
+    if (AsciiUppered(folder) == "HERE") folder = std::string(listFolder);
+    return folder;
+}
+
 }  // namespace
 
-std::optional<std::vector<PlayListEntry>> ParseListFile(std::span<const uint8_t> bytes, std::string_view listFolder) {
+std::optional<std::vector<PlayListEntry>> ParseListFile(std::span<const uint8_t> bytes, std::string_view listFolder,
+                                                        const PathExists& exists) {
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     const std::vector<std::string_view> lines = SplitLines(text);
     if (lines.empty()) return std::nullopt;
@@ -70,25 +91,31 @@ std::optional<std::vector<PlayListEntry>> ParseListFile(std::span<const uint8_t>
 
     std::vector<PlayListEntry> entries;
     bool block = false;
-    std::string folder;
+    std::string folder, rawFolder;
     for (size_t i = 1; i < lines.size(); ++i) {
         const std::string line = TrimBlanks(PathText(lines[i]));
+        const std::string rawLine = TrimBlanks(RawPathText(lines[i]));
         if (line.rfind("//", 0) == 0) continue;
         const std::string upper = AsciiUppered(line);
         if (upper.rfind("APP", 0) == 0) {
-            // The keyword and one separating character; what follows is the folder.
-            folder = line.size() > 4 ? TrimBlanks(std::string_view(line).substr(4)) : std::string();
-            if (AsciiUppered(folder) == "HERE") folder = std::string(listFolder);
+            folder = BlockFolder(line, listFolder);
+            rawFolder = BlockFolder(rawLine, listFolder);
             block = true;
             continue;
         }
         if (upper == "END APP") {
             folder.clear();
+            rawFolder.clear();
             block = false;
             continue;
         }
-        const std::string path = block ? JoinPath(folder, line) : line;
-        PlayListEntry e = SplitEntryPath(path);
+        PlayListEntry e = SplitEntryPath(block ? JoinPath(folder, line) : line);
+        // A list names files as their text reads; a name on disk that is not
+        // UTF-8 (saved from such a file) is found by its bytes instead.
+        if (exists && !IsValidUtf8(lines[i]) && !exists(EntryPathOf(e))) {
+            PlayListEntry raw = SplitEntryPath(block ? JoinPath(rawFolder, rawLine) : rawLine);
+            if (!raw.fileName.empty() && exists(EntryPathOf(raw))) e = std::move(raw);
+        }
         if (!e.fileName.empty()) entries.push_back(std::move(e));
     }
     return entries;
@@ -110,7 +137,9 @@ std::vector<PlayListEntry> ReadListFile(const std::string& path, MessageSink& me
     const std::optional<FileBytes> bytes =
         ReadFileBytes(path, nullptr, {.limit = kLimit, .check = isList, .headBytes = kHeadBytes});
     std::optional<std::vector<PlayListEntry>> entries;
-    if (bytes) entries = ParseListFile(bytes->bytes(), FolderOf(path));
+    if (bytes)
+        entries = ParseListFile(bytes->bytes(), FolderOf(path),
+                                [](const std::string& p) { return PathKindOf(p) != PathKind::Missing; });
     if (!entries) {
         messages.showError(path + "\r\n" + std::string(msg::kListUnreadable));
         return {};

@@ -10,6 +10,7 @@
 #include "playlist/PlayListEntry.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -18,11 +19,17 @@
 
 namespace velmora {
 
+// Whether something is at a path (the reader asks the file system).
+using PathExists = std::function<bool(const std::string& path)>;
+
 // The entries of a list file's bytes, in file order; nothing when the
 // header is neither of the two. `listFolder` is what HERE stands for. Lines
-// that name no song (no folder in them, blank lines) give no entry. Any
-// bytes; pure.
-std::optional<std::vector<PlayListEntry>> ParseListFile(std::span<const uint8_t> bytes, std::string_view listFolder);
+// that name no song (no folder in them, blank lines) give no entry. A line
+// that is not UTF-8 is read as CP932, unless only its bytes as they stand
+// name something that `exists` (a file whose name on disk is not UTF-8).
+// Any bytes; pure but for `exists`.
+std::optional<std::vector<PlayListEntry>> ParseListFile(std::span<const uint8_t> bytes, std::string_view listFolder,
+                                                        const PathExists& exists = {});
 
 // ReadListFile: the file's entries; a file that cannot be read or whose
 // header is not ours shows "<path>" CR LF "このリストファイルは解析不能です"

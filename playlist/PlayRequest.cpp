@@ -1,5 +1,6 @@
 #include "playlist/PlayRequest.h"
 
+#include "platform/TextCodec.h"
 #include "playback/Player.h"
 #include "song/FileType.h"
 #include "song/LoadSong.h"
@@ -39,7 +40,9 @@ int16_t PlayRequest::PlayEntry(const PlayListEntry& entry) {
         return 0;
     }
     const size_t slash = path.find_last_of('/');
-    std::string fileName = slash == std::string::npos ? path : path.substr(slash + 1);
+    // The name as it is shown: a name on disk that is not UTF-8 is read as
+    // CP932; the file itself is opened by its bytes.
+    std::string fileName = DecodeText(slash == std::string::npos ? path : path.substr(slash + 1));
     const std::string sourcePath = path;
 
     const FileType type = FileTypeAt(path);

@@ -10,6 +10,7 @@
 // thread (or, with --wav, on the main thread from the manual timer).
 
 #include "platform/ManualClock.h"
+#include "platform/TextCodec.h"
 #include "platform/OfflineSynth.h"
 #include "platform/RecordingMidiOut.h"
 #include "platform/SteadyClock.h"
@@ -389,8 +390,9 @@ std::vector<PlayListEntry> BuildList(const std::vector<std::string>& files, Mess
 
 int PrintList(const std::vector<PlayListEntry>& list) {
     for (size_t k = 0; k < list.size(); ++k)
-        std::printf("%zu\t%s\t%s\t%s\n", k + 1, list[k].folder.c_str(), list[k].archive.c_str(),
-                    list[k].fileName.c_str());
+        // Names on disk that are not UTF-8 are printed as their CP932 reading.
+        std::printf("%zu\t%s\t%s\t%s\n", k + 1, DecodeText(list[k].folder).c_str(), DecodeText(list[k].archive).c_str(),
+                    DecodeText(list[k].fileName).c_str());
     return std::fflush(stdout) == 0 && !list.empty() ? 0 : 1;
 }
 

@@ -17,6 +17,7 @@
 #include "display/MainWnd.h"
 #include "playback/Player.h"
 #include "playlist/SongLoader.h"
+#include "display/ControlPanel.h"
 #include "playlist/PlayList.h"
 
 namespace velmora::test {
@@ -49,6 +50,18 @@ bool Drop(QWidget* target, const std::vector<std::string>& paths) {
     QCoreApplication::sendEvent(target, &drop);
     QCoreApplication::processEvents();
     return drop.isAccepted();
+}
+
+// A name on disk in CP932 bytes (not UTF-8) is shown as it reads in CP932,
+// in the menu and on the panel, and the song still opens by its bytes.
+TEST_F(FileMenuTest, ANameThatIsNotUtf8IsShownAsCp932) {
+    const std::string path = WriteFile("\x83\x65\x83\x58\x83\x67.mid", TinySong());  // テスト.mid
+    program().Start(path);
+    EXPECT_EQ(Captions(program().ctlWnd()), QStringList{QStringLiteral("テスト.mid")});
+    EXPECT_EQ(program().ctlWnd().CTLBase()->fileName(), QStringLiteral("テスト.mid"));
+    EXPECT_EQ(program().player().state().currentFile, "テスト.mid");
+    EXPECT_EQ(program().player().song() != nullptr, true);
+    EXPECT_TRUE(messages.shown.empty()) << ::testing::PrintToString(messages.shown);
 }
 
 TEST_F(FileMenuTest, TheOpenDialogsFilesMakeTheListAndItsMenu) {

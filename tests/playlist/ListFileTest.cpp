@@ -136,6 +136,27 @@ TEST(ListWriter, TheSavedListHasTheUsersModeAndTheMaskIsNeverChanged) {
     ::umask(before);
 }
 
+// A song whose name on disk is CP932 bytes is saved by its bytes and found
+// by them again; a list in CP932 naming a song whose name on disk is UTF-8
+// still reads as CP932.
+TEST(ListWriter, ANameOnDiskThatIsNotUtf8ReadsBackByItsBytes) {
+    TempFolder dir;
+    const std::string raw = "\x95\x5C\x83\x65.mid";  // 表テ.mid, with a trail byte that is "\\"
+    dir.write(raw, {'x'});
+    dir.write("曲.mid", {'x'});
+    const std::string folder = dir.path().string();
+    const std::string path = (dir.path() / "list.mlt").string();
+    ASSERT_FALSE(WriteListFile(path, {{PlayListEntry{raw, folder, ""}, PlayListEntry{"gone \x83\x65\x83\x58.mid", folder, ""}}})
+                     .has_value());
+    MessageRecorder messages;
+    EXPECT_EQ(ReadListFile(path, messages),
+              (std::vector<PlayListEntry>{{raw, folder, ""}, {"gone テス.mid", folder, ""}}));
+    const std::string text = "[MIDIList]\r\n" + folder + "\\\x8B\xC8.mid\r\n";
+    const std::string cp932 = dir.write("cp932.mlt", std::vector<uint8_t>(text.begin(), text.end())).string();
+    EXPECT_EQ(ReadListFile(cp932, messages), (std::vector<PlayListEntry>{{"曲.mid", folder, ""}}));
+    EXPECT_TRUE(messages.shown.empty());
+}
+
 TEST(ListWriter, ANameThatCannotBeReplacedLeavesNoHalfFile) {
     TempFolder dir;
     std::filesystem::create_directories(dir.path() / "list.mlt" / "inside");

@@ -59,6 +59,11 @@ for p in m/sub.mid:ファイルがありません broken.zip:書庫が壊れて�
   "$play" --port none "${p%%:*}" >"$out/stdout" 2>"$out/stderr"; [ $? -eq 1 ] || fail "${p%%:*}: nothing to play must exit 1"
   grep -q "${p#*:}" "$out/stderr" || fail "${p%%:*}: nothing to play, and no message"
 done
+# A name on disk in CP932 bytes is listed as it reads in CP932.
+mkdir -p "$out/j"
+cp "$fixtures/song/format1.mid" "$out/j/$(printf '\x83\x65\x83\x58\x83\x67.mid')"
+"$play" --list j >"$out/stdout" 2>"$out/stderr" || fail "--list of a CP932 name exited with $?"
+grep -q "	テスト.mid$" "$out/stdout" || fail "the CP932 name is not shown decoded: $(od -c "$out/stdout" | head -3)"
 "$play" --save-list "$out/x.txt" m >/dev/null 2>&1; [ $? -ne 0 ] || fail "a name of neither type must fail"
 [ -e "$out/x.txt" ] && fail "a name of neither type wrote a file"
 echo ok
