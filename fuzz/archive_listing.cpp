@@ -1,8 +1,8 @@
 // Fuzz target for archive reading: any bytes, read as an LZH and as a ZIP
 // archive the way the archiver plugins read them (the member list, every
-// member's data, and the extraction of song members into a folder), must
-// give members or nothing, never a crash, a hang, a read outside the bytes,
-// or a file outside the folder.
+// member's data, the plugin's search, and the extraction of song members
+// into a folder), must give members or nothing, never a crash, a hang, a
+// read outside the bytes, or a file outside the folder.
 
 #include "plugins/archiver/ArchiveReader.h"
 #include "plugins/archiver/ArchiverCommand.h"
@@ -58,6 +58,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::filesystem::path out = OutputFolder();
     file.store(bytes);
     for (const ArchiveFormat format : {ArchiveFormat::Lzh, ArchiveFormat::Zip}) {
+        // The plugin's search ends with "no more" or "damaged", nothing else.
+        if (ArchiveHandle h = velmora::archiver::OpenArchiveHandle(format, file.path.c_str())) {
+            MemberInfo info;
+            int r = velmora::archiver::FindFirstMember(h, "*", &info);
+            while (r == 0) r = velmora::archiver::FindNextMember(h, &info);
+            if (r != -1 && r != kArchiverDamaged) std::abort();
+            velmora::archiver::CloseArchiveHandle(h);
+        }
         velmora::archiver::ExtractMembers(file.path, format, out, {"*.mid", "*.png"});
         // Whatever was written is a plain file right in the folder.
         std::error_code ec;

@@ -190,8 +190,15 @@ std::string ArchiveAccess::ExtractEntry(const PlayListEntry& entry) {
     for (std::string_view wildcard : kCompanionWildcards) members.emplace_back(wildcard);
     // Copies from an earlier extraction must not stand in for what this
     // archive lacks: a stale song would play, a stale text would be shown.
+    // They are removed through the folder's own descriptor, so a link put in
+    // the folder's place never leads the removal elsewhere.
+    const std::optional<OwnedFolder> own = OwnedFolder::Open(*workDir);
+    if (!own) {
+        messages_.showError(std::string(kNoWorkFolderMessage));
+        return {};
+    }
     for (const std::string& m : members)
-        if (m.find('*') == std::string::npos) ::unlink((folder + m).c_str());
+        if (m.find('*') == std::string::npos) ::unlinkat(own->fd(), m.c_str(), 0);
 
     // A double quote in the archive's path cannot be carried on the command
     // line; such a song is simply not there for the play request.

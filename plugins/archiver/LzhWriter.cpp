@@ -47,6 +47,14 @@ constexpr uint32_t kCodePageCp932 = 932, kCodePageUtf8 = 65001;
 // A name as valid UTF-8: bytes of another code page are read as DecodeText reads them.
 std::string AsUtf8(const std::string& name) { return IsValidUtf8(name) ? name : DecodeText(name); }
 
+// The name in CP932, or nothing when some character has no CP932 form or
+// goes into CP932 one way only (a wave dash would come back as a full-width
+// tilde): such a name would read back as another name.
+std::optional<std::string> NameInCp932(const std::string& utf8) {
+    std::optional<std::string> cp932 = Utf8ToCp932(utf8);
+    if (!cp932 || Cp932ToUtf8(*cp932) != utf8) return std::nullopt;
+    return cp932;
+}
 
 }  // namespace
 
@@ -105,14 +113,14 @@ LzhNameCode NameCodeFor(std::span<const std::string> names) {
     // them, Shift-JIS for the songs this player is for, and readers there
     // show UTF-8 as garbage; UTF-8 only where CP932 cannot hold every name.
     for (const std::string& name : names)
-        if (!Utf8ToCp932(AsUtf8(name))) return LzhNameCode::Utf8;
+        if (!NameInCp932(AsUtf8(name))) return LzhNameCode::Utf8;
     return LzhNameCode::Cp932;
 }
 
 std::vector<uint8_t> WriteLzhMember(const LzhInput& input, LzhNameCode code) {
     const std::string utf8 = AsUtf8(input.name);
     if (code == LzhNameCode::Cp932)
-        if (std::optional<std::string> cp932 = Utf8ToCp932(utf8)) return WriteMember(input, *cp932, kCodePageCp932);
+        if (std::optional<std::string> cp932 = NameInCp932(utf8)) return WriteMember(input, *cp932, kCodePageCp932);
     return WriteMember(input, utf8, kCodePageUtf8);
 }
 

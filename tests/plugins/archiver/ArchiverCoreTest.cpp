@@ -232,6 +232,8 @@ std::vector<NameSet> NameSets() {
     std::vector<NameSet> sets = {
         {"ascii", {"a.mid", "-intro.mid", "B.MID"}, {"a.mid", "-intro.mid", "B.MID"}},
         {"cp932_forms", {"曲.mid", "ソ.mid", "ｱｲｳ.mid", "a.mid"}, {"曲.mid", "ソ.mid", "ｱｲｳ.mid", "a.mid"}},
+        // The wave dash goes into CP932 but comes back as a full-width tilde.
+        {"one_way_into_cp932", {"愛〜.mid", "a.mid"}, {"愛〜.mid", "a.mid"}},
         {"raw_cp932_bytes", {"\x8B\xC8\x95\x5C.mid", "b.mid"}, {"曲表.mid", "b.mid"}},
         {"utf8_only_with_raw_cp932", {"한.mid", "\x8B\xC8\x95\x5C.mid", "曲.mid", "é.mid"}, {"한.mid", "曲表.mid", "曲.mid", "é.mid"}},
     };
