@@ -20,20 +20,37 @@ std::optional<std::filesystem::path> g_cached;
 // Fixed fallback names tried when the usual name is taken.
 constexpr int kFallbackNames = 8;
 
-std::filesystem::path DefaultLocation() {
+// The instance socket lives in the work folder, and a local socket's path
+// has room for 107 bytes.
+constexpr size_t kLongestFolder = 107 - sizeof "/instance";
+
+// The runtime folder is the user's own by definition; a stray value pointing
+// at someone else's folder is not used.
+std::optional<std::filesystem::path> RuntimeLocation() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && runtime[0] == '/') {
-        struct stat st {};
-        // The runtime folder is the user's own by definition; a stray value
-        // pointing at someone else's folder is not used.
-        if (::stat(runtime, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid())
-            return std::filesystem::path(runtime) / "Velmora";
-    }
-    return std::filesystem::path("/tmp") / ("Velmora-" + std::to_string(::geteuid()));
+    if (!runtime || runtime[0] != '/') return std::nullopt;
+    struct stat st {};
+    if (::stat(runtime, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return std::nullopt;
+    return std::filesystem::path(runtime) / "Velmora";
 }
 
-std::optional<std::filesystem::path> Resolve() {
-    const std::filesystem::path wanted = g_override ? *g_override : DefaultLocation();
+// Without a runtime folder: the user's cache folder, in the home, where no
+// other user can take the name first.
+std::optional<std::filesystem::path> CacheLocation() {
+    std::filesystem::path cache;
+    const char* xdg = std::getenv("XDG_CACHE_HOME");
+    const char* home = std::getenv("HOME");
+    if (xdg && xdg[0] == '/') cache = xdg;
+    else if (home && home[0] == '/') cache = std::filesystem::path(home) / ".cache";
+    else return std::nullopt;
+    const std::filesystem::path folder = cache / "velmora";
+    if (folder.string().size() > kLongestFolder) return std::nullopt;
+    if (::mkdir(cache.c_str(), 0700) != 0 && errno != EEXIST) return std::nullopt;
+    return folder;
+}
+
+// Through the fixed names beside `wanted` when it is taken.
+std::optional<std::filesystem::path> ResolveBeside(const std::filesystem::path& wanted) {
     if (!PreparePrivateFolder(wanted)) return wanted;
     // Someone else holds the name (in a shared /tmp anybody can create it
     // first). A fallback of fixed names beside it is taken instead, the same
@@ -48,6 +65,15 @@ std::optional<std::filesystem::path> Resolve() {
     if (::mkdtemp(pattern.data()) == nullptr) return std::nullopt;
     if (PreparePrivateFolder(pattern)) return std::nullopt;
     return std::filesystem::path(pattern);
+}
+
+std::optional<std::filesystem::path> Resolve() {
+    if (g_override) return ResolveBeside(*g_override);
+    // The runtime folder, else the cache folder in the home; the shared
+    // /tmp, where another user can take every name first, only as a last resort.
+    for (const auto& place : {RuntimeLocation(), CacheLocation()})
+        if (place && !PreparePrivateFolder(*place)) return place;
+    return ResolveBeside(std::filesystem::path("/tmp") / ("Velmora-" + std::to_string(::geteuid())));
 }
 
 }  // namespace

@@ -2,8 +2,9 @@
 // The program's work folder, for songs taken out of archives and converted
 // files. It is private to the user: a real folder (not a symbolic link),
 // owned by the user, mode 0700, so that no other user can plant or read the
-// files the player opens. It lives in $XDG_RUNTIME_DIR/Velmora, or in
-// /tmp/Velmora-<uid> when there is no runtime folder.
+// files the player opens. It lives in $XDG_RUNTIME_DIR/Velmora; without a
+// runtime folder in $XDG_CACHE_HOME/velmora (~/.cache/velmora), and only
+// when neither can be had in /tmp/Velmora-<uid>.
 //
 // UI thread only (the path is worked out once and then kept).
 
@@ -16,9 +17,10 @@
 namespace velmora {
 
 // The work folder, created when missing; nothing when no private folder can
-// be had. When the usual place is taken by something we cannot trust (a
-// link, a folder of another user), a private folder beside it is used, the
-// same one on every run ("<name>-1", or the next free number).
+// be had. A place taken by something we cannot trust (a link, a folder of
+// another user) is passed over for the next; in /tmp (and in a folder set
+// by SetWorkDirOverride) a private folder beside it is used, the same one
+// on every run ("<name>-1", or the next free number).
 std::optional<std::filesystem::path> WorkDir();
 
 // Tests and tools point the work folder elsewhere; std::nullopt goes back to

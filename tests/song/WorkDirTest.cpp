@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <string>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -155,6 +160,63 @@ TEST_F(WorkDirTest, LeftoversOfAKilledPackingGoAtStartUnlessAPackingRuns) {
     RemoveWorkLeftovers();
     EXPECT_FALSE(std::filesystem::exists(staging / "song.mid"));
     EXPECT_TRUE(std::filesystem::exists(base.path() / "Velmora" / "kept.mid")) << "only the staging folder is emptied";
+}
+
+
+// The environment's variables for the life of one test.
+class Environment {
+public:
+    void set(const char* name, const char* value) {
+        if (!saved_.count(name)) {
+            const char* old = std::getenv(name);
+            saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
+        }
+        if (value) ::setenv(name, value, 1);
+        else ::unsetenv(name);
+    }
+    ~Environment() {
+        for (const auto& [name, value] : saved_) {
+            if (value) ::setenv(name.c_str(), value->c_str(), 1);
+            else ::unsetenv(name.c_str());
+        }
+    }
+
+private:
+    std::map<std::string, std::optional<std::string>> saved_;
+};
+
+// Without a runtime folder the work folder is in the user's home, which no
+// other user can take first, never in the shared /tmp.
+TEST_F(WorkDirTest, WithoutARuntimeFolderItIsInTheHomesCacheFolder) {
+    Environment env;
+    env.set("XDG_RUNTIME_DIR", nullptr);
+    const std::string home = (base.path() / "home").string();
+    std::filesystem::create_directories(home);
+    env.set("HOME", home.c_str());
+    const std::string cacheHome = (base.path() / "cache").string();
+    const struct {
+        const char* cacheHome;  // XDG_CACHE_HOME
+        std::filesystem::path expected;
+    } cases[] = {
+        {cacheHome.c_str(), base.path() / "cache" / "velmora"},
+        {nullptr, base.path() / "home" / ".cache" / "velmora"},
+        {"relative/cache", base.path() / "home" / ".cache" / "velmora"},
+    };
+    for (const auto& c : cases) {
+        env.set("XDG_CACHE_HOME", c.cacheHome);
+        SetWorkDirOverride(std::nullopt);  // a new run works the folder out again
+        EXPECT_EQ(WorkDir(), c.expected) << (c.cacheHome ? c.cacheHome : "(unset)");
+        EXPECT_EQ(ModeOf(c.expected), 0700u);
+    }
+    // A link in its place is passed over, never followed.
+    std::filesystem::remove_all(base.path() / "home" / ".cache" / "velmora");
+    std::filesystem::create_directory_symlink(base.path() / "elsewhere", base.path() / "home" / ".cache" / "velmora");
+    env.set("XDG_CACHE_HOME", nullptr);
+    SetWorkDirOverride(std::nullopt);
+    const auto dir = WorkDir();
+    ASSERT_TRUE(dir);
+    EXPECT_TRUE(dir->string().starts_with("/tmp/Velmora-")) << *dir;
+    EXPECT_FALSE(std::filesystem::exists(base.path() / "elsewhere"));
 }
 
 }  // namespace
