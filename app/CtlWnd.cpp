@@ -130,6 +130,7 @@ void CtlWnd::buildMenus() {
     SettingsMenu->addSeparator();
     Settings = Entry(SettingsMenu, QStringLiteral("設定全般"), "Settings");
     Settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    connect(Settings, &QAction::triggered, this, &CtlWnd::settingsRequested);
 
     PortMenu = bar->addMenu(QStringLiteral("出力デバイス（Ａポート）"));
     PortMenu->setObjectName(QStringLiteral("PortMenu"));
@@ -153,6 +154,38 @@ void CtlWnd::buildMenus() {
     Help = Entry(HelpMenu, QStringLiteral("ヘルプ"), "Help");
     Help->setShortcut(QKeySequence(Qt::Key_F1));
     Version = Entry(HelpMenu, QStringLiteral("バージョン情報"), "Version");
+    connect(Help, &QAction::triggered, this, &CtlWnd::helpRequested);
+    connect(Version, &QAction::triggered, this, &CtlWnd::versionRequested);
+
+    connect(FileOpen, &QAction::triggered, this, &CtlWnd::fileOpenRequested);
+    connect(FolderOpen, &QAction::triggered, this, &CtlWnd::folderOpenRequested);
+    connect(ListSave, &QAction::triggered, this, &CtlWnd::listSaveRequested);
+}
+
+void CtlWnd::enableFileCommands() {
+    for (QAction* a : {FileOpen, FolderOpen, ListSave}) a->setEnabled(true);
+}
+
+void CtlWnd::tickSendOptions(bool bankSelect, bool sysEx) { SendEvent->setTicks(bankSelect, sysEx); }
+
+void CtlWnd::showArrangements(const std::vector<std::string>& names) { Arrangements->setArrangements(names); }
+void CtlWnd::tickArrangement(int32_t sel) { Arrangements->tick(sel); }
+int32_t CtlWnd::arrangementCount() const { return Arrangements->count(); }
+std::string CtlWnd::arrangementCaption(int32_t sel) const { return Arrangements->caption(sel); }
+
+int32_t CtlWnd::portCount() const { return static_cast<int32_t>(MIDIPortNum.size()); }
+
+std::string CtlWnd::portName(int32_t device) const {
+    if (device < 0 || device >= portCount()) return {};
+    return MIDIPortNum[static_cast<size_t>(device)]->text().toStdString();
+}
+
+void CtlWnd::stopWindTimer() { mPosChgProc->stop(); }
+
+CtlWnd::TestParts CtlWnd::testParts() const {
+    return {FileOpen, FolderOpen, ListSave, NextSong, PrevSong, FileList, ListMode,
+            ExitProgram, ExitProgramFt, Repeat, SendEvent, Settings, MIDIPortMapper, MIDIPortNum,
+            ArrNone, Arrangements, Help, Version, CMD_WRD, mPosChgProc};
 }
 
 void CtlWnd::BuildPortMenu(const std::vector<MidiOutDeviceInfo>& devices) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "platform/MidiOut.h"
@@ -51,11 +52,26 @@ public:
     void checkPort(int32_t port);
     // The port the tick is on: -1 the mapper, else the device; -2 none.
     int32_t checkedPort() const;
+    // The device entries, and the caption of entry `device` ("" when there is none).
+    int32_t portCount() const;
+    std::string portName(int32_t device) const;
 
     // ---- settings menu ----
     void tickRepeat(RepeatMode mode);  // that mode's entry ticked, the others not
     int32_t openMode() const { return playList_ ? playList_->OpenMode() : openMode_; }  // OpenMode: 0 new list, 1 append
     void setOpenMode(int32_t mode);  // ListMode(mode) ticked (the settings load), and the list's mode
+    void tickSendOptions(bool bankSelect, bool sysEx);  // the two entries of "送出イベント"
+
+    // ---- arrangement menu ----
+    // One entry per loaded arrangement, after ArrNone; `sel` 0 ticks ArrNone.
+    void showArrangements(const std::vector<std::string>& names);
+    void tickArrangement(int32_t sel);
+    int32_t arrangementCount() const;
+    std::string arrangementCaption(int32_t sel) const;  // "" when there is no such entry
+
+    // ---- commands the program carries out ----
+    // The file commands can be chosen once the program has wired them.
+    void enableFileCommands();
 
     // ---- file menu: the play list's mirror ----
     // Next, Previous, the FileList items and ListMode act on this list.
@@ -85,6 +101,50 @@ public:
     // MouseUp of CMD_WRD: the focus goes to the panel, then the handler runs.
     void wrdUp();
     void setWrdButtonHandler(std::function<void()> handler) { wrdButtonHandler_ = std::move(handler); }
+    // Winding ends at once (going resident or exiting while a button is held).
+    void stopWindTimer();
+
+    // The menus, the WRD button and the winding timer, for tests that choose
+    // an entry or look at one; the program goes through the operations.
+    struct TestParts {
+        QAction* FileOpen;
+        QAction* FolderOpen;
+        QAction* ListSave;
+        QAction* NextSong;
+        QAction* PrevSong;
+        std::vector<QAction*> FileList;
+        std::array<QAction*, 2> ListMode;
+        QAction* ExitProgram;
+        QAction* ExitProgramFt;
+        std::array<QAction*, 3> Repeat;
+        SendOptionsMenu* SendEvent;
+        QAction* Settings;
+        QAction* MIDIPortMapper;
+        std::vector<QAction*> MIDIPortNum;
+        QAction* ArrNone;
+        ArrangementMenu* Arrangements;
+        QAction* Help;
+        QAction* Version;
+        WrdButton* CMD_WRD;
+        QTimer* mPosChgProc;
+    };
+    TestParts testParts() const;
+
+signals:
+    void fileOpenRequested();    // "ファイルを開く"
+    void folderOpenRequested();  // "フォルダを開く"
+    void listSaveRequested();    // "リストを保存"
+    void settingsRequested();    // "設定全般"
+    void helpRequested();        // "ヘルプ"
+    void versionRequested();     // "バージョン情報"
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void buildMenus();
+    void wireTransport();
+    void focusPanel();
 
     // Menu entries by their names.
     QMenu* FileMenu = nullptr;
@@ -120,14 +180,6 @@ public:
 
     WrdButton* CMD_WRD = nullptr;   // "WRD/SherryWRD表示"
     QTimer* mPosChgProc = nullptr;  // winding steps every 300 ms while FF or REW is held
-
-protected:
-    void closeEvent(QCloseEvent* e) override;
-
-private:
-    void buildMenus();
-    void wireTransport();
-    void focusPanel();
 
     Player& player_;
     PlayList* playList_ = nullptr;

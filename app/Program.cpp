@@ -223,14 +223,14 @@ void Program::wire() {
     ctlWnd_->setExitHandler([this] { EndProgram(); });
     ctlWnd_->setFullExitHandler([this] { RequestFullExit(); });
 
-    connect(ctlWnd_->Settings, &QAction::triggered, this, [this] { showSettings(); });
-    connect(ctlWnd_->Version, &QAction::triggered, this, [this] { showVersion(); });
-    connect(ctlWnd_->Help, &QAction::triggered, this, [this] { showHelp(); });
-    CtlWnd& c = *ctlWnd_;
-    for (QAction* a : {c.FileOpen, c.FolderOpen, c.ListSave}) a->setEnabled(true);
-    connect(c.FileOpen, &QAction::triggered, fileCommands_, &FileCommands::FileOpenClick);
-    connect(c.FolderOpen, &QAction::triggered, fileCommands_, &FileCommands::FolderOpenClick);
-    connect(c.ListSave, &QAction::triggered, fileCommands_, &FileCommands::ListSaveClick);
+    CtlWnd* c = ctlWnd_.get();
+    connect(c, &CtlWnd::settingsRequested, this, [this] { showSettings(); });
+    connect(c, &CtlWnd::versionRequested, this, [this] { showVersion(); });
+    connect(c, &CtlWnd::helpRequested, this, [this] { showHelp(); });
+    connect(c, &CtlWnd::fileOpenRequested, fileCommands_, &FileCommands::FileOpenClick);
+    connect(c, &CtlWnd::folderOpenRequested, fileCommands_, &FileCommands::FolderOpenClick);
+    connect(c, &CtlWnd::listSaveRequested, fileCommands_, &FileCommands::ListSaveClick);
+    c->enableFileCommands();
     // Both windows take dropped files, wherever on them they land.
     fileCommands_->acceptDrops(ctlWnd_.get());
     fileCommands_->acceptDrops(mainWnd_.get());
@@ -281,8 +281,8 @@ void Program::LoadArrangements() {
         StoreArrangeFilter(arrangements_[f], player_->live().arrangements[f + 1]);
         names.push_back(arrangements_[f].name);
     }
-    ctlWnd_->Arrangements->setArrangements(names);
-    ctlWnd_->Arrangements->tick(0);
+    ctlWnd_->showArrangements(names);
+    ctlWnd_->tickArrangement(0);
 }
 
 void Program::LoadSettings() {
@@ -308,11 +308,10 @@ void Program::LoadSettings() {
 
     // A selection stays only while an arrangement of the same name sits at
     // the same place in the list.
-    ArrangementMenu& arr = *ctlWnd_->Arrangements;
     int32_t sel = s.arrMode;
-    if (sel != 0 && (sel > arr.count() || arr.caption(sel) != s.arrModeCap)) sel = 0;
+    if (sel != 0 && (sel > ctlWnd_->arrangementCount() || ctlWnd_->arrangementCaption(sel) != s.arrModeCap)) sel = 0;
     Store(player_->live().arrangeSel, sel);
-    arr.tick(sel);
+    ctlWnd_->tickArrangement(sel);
 
     EngineSettings e = player_->settings();
     e.mTimerMs = s.mTimer;
@@ -321,7 +320,7 @@ void Program::LoadSettings() {
     e.sendBankSelectSetting = s.sendBankSelect ? -1 : 0;
     e.repeatMode = RepeatModeFromStored(s.repeatMode);
     player_->ApplySettings(e);
-    ctlWnd_->SendEvent->setTicks(s.sendBankSelect, s.sendSysEx);
+    ctlWnd_->tickSendOptions(s.sendBankSelect, s.sendSysEx);
     wrdBinding_->setShowWrdSetting(s.showWrd);
 
     // The port by its device name; the last device of that name wins, and
@@ -330,8 +329,8 @@ void Program::LoadSettings() {
     const std::string& name = deps_.outputDevice.empty() ? s.midiOutPort : deps_.outputDevice;
     if (name != kMidiMapperName) {
         const std::vector<MidiOutDeviceInfo> devices = deps_.midiOut.devices();
-        for (size_t d = 0; d < devices.size() && d < ctlWnd_->MIDIPortNum.size(); ++d)
-            if (ctlWnd_->MIDIPortNum[d]->text().toStdString() == name) port = static_cast<int32_t>(d);
+        for (int32_t d = 0; d < static_cast<int32_t>(devices.size()) && d < ctlWnd_->portCount(); ++d)
+            if (ctlWnd_->portName(d) == name) port = d;
     }
     player_->SetMidiOutPort(port);
     ctlWnd_->checkPort(port);
@@ -385,14 +384,12 @@ void Program::SaveSettings() {
     s.gTimer = mainWnd_->drawPeriod();
 
     s.arrMode = Load(player_->live().arrangeSel);
-    if (s.arrMode != 0) s.arrModeCap = ctlWnd_->Arrangements->caption(s.arrMode);
+    if (s.arrMode != 0) s.arrModeCap = ctlWnd_->arrangementCaption(s.arrMode);
     s.openModeSw = ctlWnd_->openMode();
 
     const int32_t port = player_->MidiOutPortSetting();
     if (deps_.outputDevice.empty())
-        s.midiOutPort = port < 0 || static_cast<size_t>(port) >= ctlWnd_->MIDIPortNum.size()
-                        ? std::string(kMidiMapperName)
-                        : ctlWnd_->MIDIPortNum[static_cast<size_t>(port)]->text().toStdString();
+        s.midiOutPort = port < 0 || port >= ctlWnd_->portCount() ? std::string(kMidiMapperName) : ctlWnd_->portName(port);
 
     const LiveControls& live = player_->live();
     s.pan = Load(live.panOffset);
@@ -598,7 +595,7 @@ void Program::goResident() {
     // and only then do pending window messages run.
     mainWnd_->stopDisplayTimers();
     labelTimer_->stop();
-    ctlWnd_->mPosChgProc->stop();
+    ctlWnd_->stopWindTimer();
     player_->Shutdown();
     PumpEvents();
     rememberPlaces();
@@ -686,7 +683,7 @@ void Program::EndProgram() {
     mainWnd_->setDisplayHalt(true);
     labelTimer_->stop();
     coupling_->setClosing(true);
-    ctlWnd_->mPosChgProc->stop();
+    ctlWnd_->stopWindTimer();
     player_->Shutdown();
     rememberPlaces();
     wrdWnd_->hide();

@@ -130,7 +130,7 @@ void ControlPanel::PaintWindDigits(uint32_t ms) {
 }
 
 ControlPanel::TestParts ControlPanel::testParts() const {
-    return {TimePic, PosPic,   MIDIMark, EQ,     L_Level,  R_Level,  GSDisp,    CMD_Play,
+    return {TimePic, PosPic, MIDIMark, EQ, L_Level, R_Level, GSDisp, CMD_Play,
             CMD_Stop, CMD_Pause, CMD_REW, CMD_FF, CMD_Prev, CMD_Next, CMD_Start, Picture3};
 }
 

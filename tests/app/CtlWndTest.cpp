@@ -27,62 +27,63 @@ TEST_F(CtlWndTest, MenuBarHasItsFiveMenusAndLaterEntriesAreDisabled) {
     EXPECT_EQ(titles, (QStringList{QStringLiteral("ファイル(&F)"), QStringLiteral("設定(&S)"),
                                    QStringLiteral("出力デバイス（Ａポート）"), QStringLiteral("アレンジ"),
                                    QStringLiteral("ヘルプ(&H)")}));
-    for (QAction* now : {ctl.FileOpen, ctl.FolderOpen, ctl.ListSave, ctl.NextSong, ctl.PrevSong, ctl.ExitProgram,
-                         ctl.Repeat[0], ctl.MIDIPortMapper, ctl.Settings, ctl.ArrNone, ctl.Help, ctl.Version})
+    const CtlWnd::TestParts m = ctl.testParts();
+    for (QAction* now : {m.FileOpen, m.FolderOpen, m.ListSave, m.NextSong, m.PrevSong, m.ExitProgram, m.Repeat[0],
+                         m.MIDIPortMapper, m.Settings, m.ArrNone, m.Help, m.Version})
         EXPECT_TRUE(now->isEnabled()) << now->text().toStdString();
-    EXPECT_EQ(ctl.FileOpen->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
-    EXPECT_EQ(ctl.ExitProgram->shortcut(), QKeySequence(Qt::Key_F4));
-    EXPECT_EQ(ctl.Settings->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
-    EXPECT_EQ(ctl.Help->shortcut(), QKeySequence(Qt::Key_F1));
-    EXPECT_FALSE(ctl.ExitProgramFt->isVisible());
-    EXPECT_EQ(ctl.SendEvent->sendEvent()->title(), QStringLiteral("送出イベント"));
+    EXPECT_EQ(m.FileOpen->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
+    EXPECT_EQ(m.ExitProgram->shortcut(), QKeySequence(Qt::Key_F4));
+    EXPECT_EQ(m.Settings->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
+    EXPECT_EQ(m.Help->shortcut(), QKeySequence(Qt::Key_F1));
+    EXPECT_FALSE(m.ExitProgramFt->isVisible());
+    EXPECT_EQ(m.SendEvent->sendEvent()->title(), QStringLiteral("送出イベント"));
 }
 
 TEST_F(CtlWndTest, PortMenuTicksOneEntryAndTheTickedPortAgainDoesNothing) {
     program().Start(WriteFile("tiny.mid", TinySong()));
     CtlWnd& ctl = program().ctlWnd();
-    ASSERT_EQ(ctl.MIDIPortNum.size(), 2u);
-    EXPECT_EQ(ctl.MIDIPortNum[1]->text(), QStringLiteral("Recorder B"));
+    ASSERT_EQ(ctl.testParts().MIDIPortNum.size(), 2u);
+    EXPECT_EQ(ctl.testParts().MIDIPortNum[1]->text(), QStringLiteral("Recorder B"));
     EXPECT_EQ(ctl.checkedPort(), -1);
     EXPECT_EQ(service.opens[0], 1);
 
-    ctl.MIDIPortNum[1]->trigger();
+    ctl.testParts().MIDIPortNum[1]->trigger();
     EXPECT_EQ(ctl.checkedPort(), 1);
     EXPECT_EQ(program().player().MidiOutPortSetting(), 1);
     EXPECT_EQ(service.opens[1], 1);
 
     const size_t before = service.recorders[1].size();
-    ctl.MIDIPortNum[1]->trigger();  // the ticked port again
+    ctl.testParts().MIDIPortNum[1]->trigger();  // the ticked port again
     EXPECT_EQ(ctl.checkedPort(), 1);
     EXPECT_EQ(service.opens[1], 1);
     EXPECT_EQ(service.recorders[1].size(), before);
 
-    ctl.MIDIPortMapper->trigger();
+    ctl.testParts().MIDIPortMapper->trigger();
     EXPECT_EQ(ctl.checkedPort(), -1);
-    EXPECT_FALSE(ctl.MIDIPortNum[1]->isChecked());
+    EXPECT_FALSE(ctl.testParts().MIDIPortNum[1]->isChecked());
     EXPECT_EQ(service.opens[0], 2);
 }
 
 TEST_F(CtlWndTest, RepeatModeAndSendOptionsReachTheEngine) {
     program().Start("");
     CtlWnd& ctl = program().ctlWnd();
-    EXPECT_TRUE(ctl.Repeat[0]->isChecked());
-    ctl.Repeat[2]->trigger();
+    EXPECT_TRUE(ctl.testParts().Repeat[0]->isChecked());
+    ctl.testParts().Repeat[2]->trigger();
     EXPECT_EQ(program().player().settings().repeatMode, RepeatMode::Random);
-    EXPECT_FALSE(ctl.Repeat[0]->isChecked());
-    EXPECT_TRUE(ctl.Repeat[2]->isChecked());
+    EXPECT_FALSE(ctl.testParts().Repeat[0]->isChecked());
+    EXPECT_TRUE(ctl.testParts().Repeat[2]->isChecked());
 
-    EXPECT_TRUE(ctl.SendEvent->sendBankSelect()->isChecked());
-    ctl.SendEvent->sendBankSelect()->trigger();
+    EXPECT_TRUE(ctl.testParts().SendEvent->sendBankSelect()->isChecked());
+    ctl.testParts().SendEvent->sendBankSelect()->trigger();
     EXPECT_EQ(program().player().settings().sendBankSelectSetting, 0);
-    ctl.SendEvent->sendSysEx()->trigger();
+    ctl.testParts().SendEvent->sendSysEx()->trigger();
     EXPECT_EQ(program().player().settings().sendSysEXSetting, 0);
-    ctl.SendEvent->sendSysEx()->trigger();
+    ctl.testParts().SendEvent->sendSysEx()->trigger();
     EXPECT_EQ(program().player().settings().sendSysEXSetting, -1);
 
-    ctl.ListMode[1]->trigger();
+    ctl.testParts().ListMode[1]->trigger();
     EXPECT_EQ(ctl.openMode(), 1);
-    EXPECT_FALSE(ctl.ListMode[0]->isChecked());
+    EXPECT_FALSE(ctl.testParts().ListMode[0]->isChecked());
 }
 
 TEST_F(CtlWndTest, ButtonsDoNothingWithoutASong) {
@@ -133,8 +134,8 @@ TEST_F(CtlWndTest, WindingStepsEveryThreeHundredMillisecondsAndLocatesOnRelease)
     const uint32_t at = program().player().SongTimeMs();
 
     ctl.windDown(true);
-    EXPECT_TRUE(ctl.mPosChgProc->isActive());
-    EXPECT_EQ(ctl.mPosChgProc->interval(), 300);
+    EXPECT_TRUE(ctl.testParts().mPosChgProc->isActive());
+    EXPECT_EQ(ctl.testParts().mPosChgProc->interval(), 300);
     EXPECT_FALSE(timer.running());  // the sequencer is halted while winding
     EXPECT_EQ(program().player().state().windTarget, static_cast<int32_t>(at + 1000));  // one second on
 
@@ -143,7 +144,7 @@ TEST_F(CtlWndTest, WindingStepsEveryThreeHundredMillisecondsAndLocatesOnRelease)
     for (size_t i = 0; i < wound.size(); ++i) EXPECT_EQ(ctl.CTLBase()->timeDigitsShown()[i], wound[i]) << i;
 
     ctl.windUp();
-    EXPECT_FALSE(ctl.mPosChgProc->isActive());
+    EXPECT_FALSE(ctl.testParts().mPosChgProc->isActive());
     EXPECT_TRUE(timer.running());
     EXPECT_EQ(program().player().SongTimeMs(), at + 1000);
 }
@@ -175,12 +176,12 @@ TEST_F(CtlWndTest, MinimisingTheControlWindowHidesTheMainWindowUntilRestored) {
 
 TEST_F(CtlWndTest, ExitEntryLeavesTheProgramResidentAndTheHiddenEntryEndsIt) {
     program().Start(WriteFile("tiny.mid", TinySong()));
-    program().ctlWnd().ExitProgram->trigger();
+    program().ctlWnd().testParts().ExitProgram->trigger();
     EXPECT_FALSE(program().ended());
     EXPECT_TRUE(program().residentHidden());
     EXPECT_FALSE(program().player().PortOpen());
 
-    program().ctlWnd().ExitProgramFt->trigger();
+    program().ctlWnd().testParts().ExitProgramFt->trigger();
     EXPECT_TRUE(program().ended());
     EXPECT_TRUE(program().fullExit());
 }

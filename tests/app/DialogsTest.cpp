@@ -108,7 +108,7 @@ private:
 TEST_F(DialogsTest, SettingsDialogOpensOnThePlayTabWithTheCurrentValues) {
     associations.owned.checked[0] = true;  // .mid is ours
     Program& p = start();
-    p.ctlWnd().Settings->trigger();
+    p.ctlWnd().testParts().Settings->trigger();
     ASSERT_NE(p.settingWnd(), nullptr);
     SettingWnd& w = *p.settingWnd();
     EXPECT_TRUE(w.isVisible());
@@ -139,13 +139,13 @@ TEST_F(DialogsTest, DialogsFirstOpenOverTheControlWindowAndThenWhereTheUserLeftT
     Program& p = start();
     p.ctlWnd().move(200, 150);
     const QPoint centre = p.ctlWnd().frameGeometry().center();
-    p.ctlWnd().Settings->trigger();
+    p.ctlWnd().testParts().Settings->trigger();
     SettingWnd& settings = *p.settingWnd();
     EXPECT_LE((settings.frameGeometry().center() - centre).manhattanLength(), 8);
     EXPECT_TRUE(settings.screen()->availableGeometry().contains(settings.frameGeometry()));
     settings.hide();
     settings.move(40, 30);  // the user's place is kept
-    p.ctlWnd().Settings->trigger();
+    p.ctlWnd().testParts().Settings->trigger();
     EXPECT_EQ(settings.pos(), QPoint(40, 30));
 
     p.ctlWnd().move(0, 0);  // over a window at the corner, the about box stays on the screen
@@ -295,7 +295,7 @@ TEST_F(DialogsTest, AboutBoxReportsThePluginsThatAreThereAndIsBuiltAgainAfterIts
     installPlugin("app", kUnlhaPlugin);
     installPlugin("lib", kDswrdPlugin);  // the installed plugin folder counts too
     Program& p = start();
-    p.ctlWnd().Version->trigger();
+    p.ctlWnd().testParts().Version->trigger();
     VersionWnd* w = p.versionWnd();
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(w->isVisible());
@@ -335,12 +335,12 @@ TEST_F(DialogsTest, TheLinksAndF1OpenWithTheDesktop) {
     VersionWnd& w = p.showVersion();
     w.supportClick();
     w.mailClick();
-    p.ctlWnd().Help->trigger();
+    p.ctlWnd().testParts().Help->trigger();
     ASSERT_EQ(opened.size(), 3u);
     EXPECT_EQ(opened[0], QUrl(QString::fromUtf8(kSupportPage)));
     EXPECT_EQ(opened[1], QUrl(QStringLiteral("mailto:") + QString::fromUtf8(kSupportMail)));
     EXPECT_EQ(opened[2], QUrl::fromLocalFile(QString::fromStdString(dir + "/help/index.htm")));
-    EXPECT_EQ(p.ctlWnd().Help->shortcut(), QKeySequence(Qt::Key_F1));
+    EXPECT_EQ(p.ctlWnd().testParts().Help->shortcut(), QKeySequence(Qt::Key_F1));
 }
 
 TEST(HelpPage, FoundBesideTheProgramOrInTheInstalledShareFolder) {

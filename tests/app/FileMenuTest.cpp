@@ -27,13 +27,13 @@ using FileMenuTest = ProgramTest;
 
 QStringList Captions(const CtlWnd& ctl) {
     QStringList out;
-    for (QAction* a : ctl.FileList) out << a->text();
+    for (QAction* a : ctl.testParts().FileList) out << a->text();
     return out;
 }
 
 int Ticked(const CtlWnd& ctl) {
-    for (size_t k = 0; k < ctl.FileList.size(); ++k)
-        if (ctl.FileList[k]->isChecked()) return static_cast<int>(k) + 1;
+    for (size_t k = 0; k < ctl.testParts().FileList.size(); ++k)
+        if (ctl.testParts().FileList[k]->isChecked()) return static_cast<int>(k) + 1;
     return 0;
 }
 
@@ -68,21 +68,21 @@ TEST_F(FileMenuTest, TheOpenDialogsFilesMakeTheListAndItsMenu) {
     program().Start("");
     CtlWnd& ctl = program().ctlWnd();
     EXPECT_EQ(Captions(ctl), QStringList{QStringLiteral("なし")});
-    ctl.FileList[0]->trigger();  // "なし" does nothing
+    ctl.testParts().FileList[0]->trigger();  // "なし" does nothing
     EXPECT_EQ(service.opens[0], 0);
 
     dialogs.files = {QString::fromStdString(WriteFile("b&c.mid", TinySong())),
                      QString::fromStdString(WriteFile("a.mid", TinySong()))};
-    ctl.FileOpen->trigger();
+    ctl.testParts().FileOpen->trigger();
     EXPECT_EQ(dialogs.opens, 1);
     EXPECT_EQ(Captions(ctl), (QStringList{QStringLiteral("b&&c.mid"), QStringLiteral("a.mid")}));
     EXPECT_EQ(Ticked(ctl), 1);
     EXPECT_EQ(program().player().state().currentFile, "b&c.mid");
 
-    ctl.FileList[1]->trigger();
+    ctl.testParts().FileList[1]->trigger();
     EXPECT_EQ(program().player().state().currentFile, "a.mid");
     EXPECT_EQ(Ticked(ctl), 2);
-    ctl.FileList[1]->trigger();  // the current song again: not restarted, still ticked
+    ctl.testParts().FileList[1]->trigger();  // the current song again: not restarted, still ticked
     EXPECT_EQ(Ticked(ctl), 2);
     ctl.nextClick();
     EXPECT_EQ(program().player().state().currentFile, "b&c.mid");
@@ -90,7 +90,7 @@ TEST_F(FileMenuTest, TheOpenDialogsFilesMakeTheListAndItsMenu) {
 
     // Cancelled: nothing changes.
     dialogs.files.clear();
-    ctl.FileOpen->trigger();
+    ctl.testParts().FileOpen->trigger();
     EXPECT_EQ(Captions(ctl).size(), 2);
     EXPECT_TRUE(messages.shown.empty());
 }
@@ -99,19 +99,19 @@ TEST_F(FileMenuTest, AppendModeFromTheMenuAndANewListShrinksTheMenu) {
     program().Start(WriteFile("one.mid", TinySong()));
     CtlWnd& ctl = program().ctlWnd();
     EXPECT_EQ(Captions(ctl), QStringList{QStringLiteral("one.mid")});
-    ctl.ListMode[1]->trigger();
+    ctl.testParts().ListMode[1]->trigger();
     EXPECT_EQ(program().playList().OpenMode(), 1);
     dialogs.files = {QString::fromStdString(WriteFile("two.mid", TinySong())),
                      QString::fromStdString(WriteFile("three.mid", TinySong()))};
-    ctl.FileOpen->trigger();
+    ctl.testParts().FileOpen->trigger();
     EXPECT_EQ(Captions(ctl).size(), 3);
     EXPECT_EQ(Ticked(ctl), 1);
     EXPECT_EQ(program().player().state().currentFile, "one.mid");
-    ctl.ListMode[0]->trigger();
-    EXPECT_TRUE(ctl.ListMode[0]->isChecked());
-    EXPECT_FALSE(ctl.ListMode[1]->isChecked());
+    ctl.testParts().ListMode[0]->trigger();
+    EXPECT_TRUE(ctl.testParts().ListMode[0]->isChecked());
+    EXPECT_FALSE(ctl.testParts().ListMode[1]->isChecked());
     dialogs.files = {QString::fromStdString(WriteFile("four.mid", TinySong()))};
-    ctl.FileOpen->trigger();
+    ctl.testParts().FileOpen->trigger();
     EXPECT_EQ(Captions(ctl), QStringList{QStringLiteral("four.mid")});
     EXPECT_EQ(Ticked(ctl), 1);
 }
@@ -123,11 +123,11 @@ TEST_F(FileMenuTest, TheFolderCommandOpensTheFoldersSongs) {
     WriteFile("a.mid", TinySong());
     WriteFile("notes.txt", TinySong());
     dialogs.folder = QString::fromStdString(dir());
-    program().ctlWnd().FolderOpen->trigger();
+    program().ctlWnd().testParts().FolderOpen->trigger();
     EXPECT_EQ(Captions(program().ctlWnd()),
               (QStringList{QStringLiteral("a.mid"), QStringLiteral("c.mid"), QStringLiteral("b.rmi")}));
     dialogs.folder.clear();  // cancelled
-    program().ctlWnd().FolderOpen->trigger();
+    program().ctlWnd().testParts().FolderOpen->trigger();
     EXPECT_EQ(Captions(program().ctlWnd()).size(), 3);
     EXPECT_TRUE(messages.shown.empty());
 }
@@ -168,7 +168,7 @@ TEST_F(FileMenuTest, SeveralCommandLinePathsMakeAListAndAMissingOneSaysSo) {
 
 TEST_F(FileMenuTest, SavingWritesTheListAndAnEmptyListSaysSo) {
     program().Start("");
-    program().ctlWnd().ListSave->trigger();
+    program().ctlWnd().testParts().ListSave->trigger();
     EXPECT_EQ(messages.shown, (std::vector<std::string>{"ファイルがありません"}));
     EXPECT_EQ(dialogs.opens, 0);
     messages.shown.clear();
@@ -176,17 +176,17 @@ TEST_F(FileMenuTest, SavingWritesTheListAndAnEmptyListSaysSo) {
     const std::string a = WriteFile("a.mid", TinySong());
     program().OpenPaths({a});
     dialogs.saveName = QString::fromStdString(dir() + "/list.mlt");
-    program().ctlWnd().ListSave->trigger();
+    program().ctlWnd().testParts().ListSave->trigger();
     EXPECT_FALSE(dialogs.lzhOffered) << "no LZH packing here";
     std::ifstream in(dir() + "/list.mlt", std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text, "[MIDIList]\r\n" + a + "\r\n");
 
     dialogs.saveName = QString::fromStdString(dir() + "/list.txt");  // neither type: nothing saved
-    program().ctlWnd().ListSave->trigger();
+    program().ctlWnd().testParts().ListSave->trigger();
     EXPECT_FALSE(std::filesystem::exists(dir() + "/list.txt"));
     dialogs.saveName = QString::fromStdString(dir() + "/no/such/folder/list.mlt");
-    program().ctlWnd().ListSave->trigger();
+    program().ctlWnd().testParts().ListSave->trigger();
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].rfind("リストファイルが保存できません\n" + dir() + "/no/such/folder/list.mlt", 0), 0u);
 }
@@ -242,7 +242,7 @@ TEST_F(FileMenuTest, AnOpeningThatArrivesWhileASongStartsWaitsForThatStart) {
     std::vector<std::string> whileLoading;
     hooked.hook = [&] {
         program().OpenPaths({b});
-        for (QAction* item : program().ctlWnd().FileList) whileLoading.push_back(item->text().toStdString());
+        for (QAction* item : program().ctlWnd().testParts().FileList) whileLoading.push_back(item->text().toStdString());
     };
     program().OpenPaths({a});
     EXPECT_EQ(whileLoading, (std::vector<std::string>{"a.mid"})) << "nothing was opened inside the start";

@@ -87,7 +87,7 @@ TEST_F(PlayerKeysTest, AHeldArrowWindsAsTheButtonDoesAndItsReleaseLocates) {
     CtlWnd& ctl = program().ctlWnd();
 
     send(main, QEvent::KeyPress, Qt::Key_Right);
-    EXPECT_TRUE(ctl.mPosChgProc->isActive());
+    EXPECT_TRUE(ctl.testParts().mPosChgProc->isActive());
     EXPECT_FALSE(timer.running());
     EXPECT_EQ(program().player().state().windTarget, static_cast<int32_t>(at + 1000));
     // The key's repeats leave the pace to the winding timer.
@@ -95,7 +95,7 @@ TEST_F(PlayerKeysTest, AHeldArrowWindsAsTheButtonDoesAndItsReleaseLocates) {
     send(main, QEvent::KeyPress, Qt::Key_Right, {}, true);
     EXPECT_EQ(program().player().state().windTarget, static_cast<int32_t>(at + 1000));
     send(main, QEvent::KeyRelease, Qt::Key_Right);
-    EXPECT_FALSE(ctl.mPosChgProc->isActive());
+    EXPECT_FALSE(ctl.testParts().mPosChgProc->isActive());
     EXPECT_TRUE(timer.running());
     EXPECT_EQ(program().player().SongTimeMs(), at + 1000);
 
@@ -111,7 +111,7 @@ TEST_F(PlayerKeysTest, ATextBoxKeepsItsOwnKeys) {
     click(box, Qt::Key_Space);
     send(box, QEvent::KeyPress, Qt::Key_Right);
     EXPECT_TRUE(playing());
-    EXPECT_FALSE(program().ctlWnd().mPosChgProc->isActive());
+    EXPECT_FALSE(program().ctlWnd().testParts().mPosChgProc->isActive());
     send(box, QEvent::KeyRelease, Qt::Key_Right);
     click(box, Qt::Key_MediaNext);  // a media key means the same everywhere
     EXPECT_EQ(program().playList().PlayIndex(), 2);

@@ -84,7 +84,7 @@ TEST_F(ResidentModeTest, CompleteExitsEndTheProgramRunningOrResident) {
     // Each way to the complete exit, from running and from resident mode.
     const std::function<void(Program&)> ways[] = {
         [](Program& p) { p.RequestFullExit(); },
-        [](Program& p) { p.ctlWnd().ExitProgramFt->trigger(); },
+        [](Program& p) { p.ctlWnd().testParts().ExitProgramFt->trigger(); },
         [](Program& p) {
             p.SetSessionEnding();
             p.ctlWnd().close();

@@ -137,14 +137,14 @@ TEST_F(SettingsTest, FirstRunGivesEveryDefaultAndSavesThem) {
     EXPECT_EQ(e.sendBankSelectSetting, -1);
     EXPECT_TRUE(p.settings().showWrd);
     EXPECT_TRUE(p.wrdBinding().showWrdSetting());
-    EXPECT_TRUE(p.ctlWnd().SendEvent->sendBankSelect()->isChecked());
-    EXPECT_TRUE(p.ctlWnd().SendEvent->sendSysEx()->isChecked());
+    EXPECT_TRUE(p.ctlWnd().testParts().SendEvent->sendBankSelect()->isChecked());
+    EXPECT_TRUE(p.ctlWnd().testParts().SendEvent->sendSysEx()->isChecked());
     EXPECT_EQ(p.ctlWnd().checkedPort(), -1);
     EXPECT_EQ(p.player().MidiOutPortSetting(), -1);
     EXPECT_EQ(e.repeatMode, RepeatMode::AllSongs);
-    EXPECT_TRUE(p.ctlWnd().Repeat[0]->isChecked());
+    EXPECT_TRUE(p.ctlWnd().testParts().Repeat[0]->isChecked());
     EXPECT_EQ(p.ctlWnd().openMode(), 0);
-    EXPECT_TRUE(p.ctlWnd().ListMode[0]->isChecked());
+    EXPECT_TRUE(p.ctlWnd().testParts().ListMode[0]->isChecked());
     const LiveControls& live = p.player().live();
     EXPECT_EQ(Load(live.panOffset), 127);
     EXPECT_EQ(Load(live.reverbOffset), 127);
@@ -153,7 +153,7 @@ TEST_F(SettingsTest, FirstRunGivesEveryDefaultAndSavesThem) {
     EXPECT_EQ(Load(live.eqSwitch), 1);
     EXPECT_TRUE(p.effectPage().eqEnabled()->isChecked());
     EXPECT_EQ(Load(live.arrangeSel), 0);
-    EXPECT_TRUE(p.ctlWnd().ArrNone->isChecked());
+    EXPECT_TRUE(p.ctlWnd().testParts().ArrNone->isChecked());
     EXPECT_EQ(p.effectPage().trackNum()->count(), 16);
     EXPECT_EQ(p.settings().soundFont, FindSoundFont(""));
     EXPECT_EQ(p.settings().synthGain, kDefaultSynthGain);
@@ -222,11 +222,11 @@ TEST_F(SettingsTest, AWindowWhoseTitleBarWouldBeOffEveryScreenGoesToItsFirstRunP
 TEST_F(SettingsTest, EveryEntrySurvivesARestart) {
     Program& p = start(song(TinySong()));
     CtlWnd& ctl = p.ctlWnd();
-    ctl.Repeat[2]->trigger();
-    ctl.SendEvent->sendBankSelect()->trigger();
-    ctl.SendEvent->sendSysEx()->trigger();
-    ctl.MIDIPortNum[1]->trigger();
-    ctl.ListMode[1]->trigger();
+    ctl.testParts().Repeat[2]->trigger();
+    ctl.testParts().SendEvent->sendBankSelect()->trigger();
+    ctl.testParts().SendEvent->sendSysEx()->trigger();
+    ctl.testParts().MIDIPortNum[1]->trigger();
+    ctl.testParts().ListMode[1]->trigger();
     LiveControls& live = p.player().live();
     Store(live.panOffset, 100);
     Store(live.reverbOffset, 3);
@@ -244,15 +244,15 @@ TEST_F(SettingsTest, EveryEntrySurvivesARestart) {
     Program& q = restart();
     const EngineSettings r = q.player().settings();
     EXPECT_EQ(r.repeatMode, RepeatMode::Random);
-    EXPECT_TRUE(q.ctlWnd().Repeat[2]->isChecked());
+    EXPECT_TRUE(q.ctlWnd().testParts().Repeat[2]->isChecked());
     EXPECT_EQ(r.sendBankSelectSetting, 0);
     EXPECT_EQ(r.sendSysEXSetting, 0);
-    EXPECT_FALSE(q.ctlWnd().SendEvent->sendBankSelect()->isChecked());
-    EXPECT_FALSE(q.ctlWnd().SendEvent->sendSysEx()->isChecked());
+    EXPECT_FALSE(q.ctlWnd().testParts().SendEvent->sendBankSelect()->isChecked());
+    EXPECT_FALSE(q.ctlWnd().testParts().SendEvent->sendSysEx()->isChecked());
     EXPECT_EQ(q.player().MidiOutPortSetting(), 1);
     EXPECT_EQ(q.ctlWnd().checkedPort(), 1);
     EXPECT_EQ(q.ctlWnd().openMode(), 1);
-    EXPECT_TRUE(q.ctlWnd().ListMode[1]->isChecked());
+    EXPECT_TRUE(q.ctlWnd().testParts().ListMode[1]->isChecked());
     EXPECT_EQ(r.mTimerMs, 2);
     EXPECT_EQ(r.easyDeltaTime, 0);
     EXPECT_EQ(q.mainWnd().drawPeriod(), 40);
@@ -270,7 +270,7 @@ TEST_F(SettingsTest, EveryEntrySurvivesARestart) {
 
 TEST_F(SettingsTest, GoingResidentSavesAndComingBackLoadsArrangementsAndSettingsAgain) {
     Program& p = start(song(TinySong()));
-    p.ctlWnd().Repeat[1]->trigger();
+    p.ctlWnd().testParts().Repeat[1]->trigger();
     p.ctlWnd().close();  // "終了": resident, not ended
     ASSERT_TRUE(p.residentHidden());
     EXPECT_EQ(stored("RepeatMode"), QStringLiteral("1"));
@@ -282,8 +282,8 @@ TEST_F(SettingsTest, GoingResidentSavesAndComingBackLoadsArrangementsAndSettings
     EXPECT_FALSE(p.residentHidden());
     EXPECT_EQ(p.player().settings().mTimerMs, 8);
     EXPECT_EQ(p.player().settings().repeatMode, RepeatMode::SingleSong);
-    ASSERT_EQ(p.ctlWnd().Arrangements->count(), 1);
-    EXPECT_EQ(p.ctlWnd().Arrangements->caption(1), "Added while hidden");
+    ASSERT_EQ(p.ctlWnd().testParts().Arrangements->count(), 1);
+    EXPECT_EQ(p.ctlWnd().testParts().Arrangements->caption(1), "Added while hidden");
     EXPECT_EQ(p.effectPage().trackNum()->count(), 16);
 }
 
@@ -361,7 +361,7 @@ TEST_F(SettingsTest, EntriesThatDoNotReadAsTheirTypeOrRangeTakeTheirDefaults) {
     store("RepeatMode", QStringLiteral("7"));
     store("MTimer", QStringLiteral("-4"));
     Program& p = start();
-    EXPECT_TRUE(p.ctlWnd().Repeat[0]->isChecked());
+    EXPECT_TRUE(p.ctlWnd().testParts().Repeat[0]->isChecked());
     EXPECT_EQ(p.player().settings().mTimerMs, 5);
 }
 
@@ -419,7 +419,7 @@ TEST_F(SettingsTest, ArrangementsFillTheMenuAndAChoiceActsAtOnce) {
     // Program 0 on channel 1 and a note; program 5 on channel 10.
     Program& p = start(song(OneTrackSong({0x00, 0xC0, 0x00, 0x00, 0xC9, 0x05, 0x00, 0x90, 60, 100,
                                           0x83, 0x60, 0x80, 60, 0, 0x00, 0xFF, 0x2F, 0x00})));
-    ArrangementMenu& menu = *p.ctlWnd().Arrangements;
+    ArrangementMenu& menu = *p.ctlWnd().testParts().Arrangements;
     ASSERT_EQ(menu.count(), 2);
     EXPECT_EQ(menu.arrDats()[0]->text(), QStringLiteral("Strings"));
     EXPECT_EQ(menu.arrDats()[1]->text(), QStringLiteral("Piano only"));
@@ -437,7 +437,7 @@ TEST_F(SettingsTest, ArrangementsFillTheMenuAndAChoiceActsAtOnce) {
     EXPECT_EQ(ShortMessages(service.recorders[0]).size(), sent.size());
 
     service.recorders[0].clear();
-    p.ctlWnd().ArrNone->trigger();
+    p.ctlWnd().testParts().ArrNone->trigger();
     EXPECT_EQ(Load(p.player().live().arrangeSel), 0);
     const auto back = ShortMessages(service.recorders[0]);
     EXPECT_NE(std::find(back.begin(), back.end(), Bytes{0xC0, 0}), back.end());
@@ -446,12 +446,12 @@ TEST_F(SettingsTest, ArrangementsFillTheMenuAndAChoiceActsAtOnce) {
 TEST_F(SettingsTest, TheSelectedArrangementComesBackOnlyWhileItIsTheSameAtTheSamePlace) {
     writeArrangement("a.arr", kHead + "Strings\n");
     writeArrangement("b.arr", kHead + "Piano only\n");
-    start().ctlWnd().Arrangements->choose(1);
+    start().ctlWnd().testParts().Arrangements->choose(1);
 
     Program& p = restart();
     EXPECT_EQ(Load(p.player().live().arrangeSel), 2);
-    EXPECT_TRUE(p.ctlWnd().Arrangements->arrDats()[1]->isChecked());
-    EXPECT_FALSE(p.ctlWnd().ArrNone->isChecked());
+    EXPECT_TRUE(p.ctlWnd().testParts().Arrangements->arrDats()[1]->isChecked());
+    EXPECT_FALSE(p.ctlWnd().testParts().ArrNone->isChecked());
     EXPECT_EQ(stored("ArrModeCap"), QStringLiteral("Piano only"));
 
     // Renamed between runs: nothing is selected, and saving with nothing
@@ -459,7 +459,7 @@ TEST_F(SettingsTest, TheSelectedArrangementComesBackOnlyWhileItIsTheSameAtTheSam
     writeArrangement("b.arr", kHead + "Piano solo\n");
     Program& renamed = restart();
     EXPECT_EQ(Load(renamed.player().live().arrangeSel), 0);
-    EXPECT_TRUE(renamed.ctlWnd().ArrNone->isChecked());
+    EXPECT_TRUE(renamed.ctlWnd().testParts().ArrNone->isChecked());
     restart();
     EXPECT_EQ(stored("ArrMode"), QStringLiteral("0"));
     EXPECT_EQ(stored("ArrModeCap"), QStringLiteral("Piano only"));
@@ -583,7 +583,7 @@ TEST_F(SettingsTest, ALinkToAFileIsFollowedAndEveryLineWeDoNotKnowIsKept) {
     ::chmod(target.c_str(), 0640);
     Program& p = start();
     EXPECT_EQ(p.player().settings().mTimerMs, 7);
-    p.ctlWnd().Repeat[2]->trigger();
+    p.ctlWnd().testParts().Repeat[2]->trigger();
     p.ctlWnd().close();
     EXPECT_TRUE(messages.shown.empty());
     EXPECT_TRUE(IsLink(settingsFile));

@@ -107,10 +107,10 @@ TEST_F(WrdWndTest, ClosingOnlyHidesAndTheButtonBringsItBack) {
     EXPECT_TRUE(wnd().WRDProc->isActive());  // the script keeps running
     QMouseEvent up(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::NoButton,
                    Qt::NoModifier);
-    QApplication::sendEvent(program().ctlWnd().CMD_WRD, &up);
+    QApplication::sendEvent(program().ctlWnd().testParts().CMD_WRD, &up);
     EXPECT_TRUE(wnd().isVisible());
     EXPECT_TRUE(messages.infos.empty());
-    EXPECT_EQ(program().ctlWnd().CMD_WRD->toolTip(), "WRD/SherryWRD表示");
+    EXPECT_EQ(program().ctlWnd().testParts().CMD_WRD->toolTip(), "WRD/SherryWRD表示");
 }
 
 TEST_F(WrdWndTest, TheButtonWithoutAScriptSaysSo) {
