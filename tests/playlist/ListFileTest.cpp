@@ -3,6 +3,7 @@
 #include "playlist/EntryPath.h"
 #include "tests/playlist/PrintEntry.h"
 #include "tests/song/TempFolder.h"
+#include "tests/support/KilledWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -164,6 +165,17 @@ TEST(ListWriter, ANameThatCannotBeReplacedLeavesNoHalfFile) {
     EXPECT_TRUE(WriteListFile((dir.path() / "no" / "list.mlt").string(), {{PlayListEntry{"a.mid", "/m", ""}}}).has_value());
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
     EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "list.mlt" / "inside"));
+}
+
+TEST(ListWriter, AKilledWriteLeavesTheOldFileAndNothingElse) {
+    TempFolder dir;
+    const std::string path = (dir.path() / "list.mlt").string();
+    ASSERT_FALSE(WriteListFile(path, {{PlayListEntry{"a.mid", "/m", ""}}}).has_value());
+    const std::vector<PlayListEntry> many(200, PlayListEntry{"a-song-of-a-long-name.mid", "/music/folder", ""});
+    ASSERT_TRUE(KilledWhileWriting(1024, [&] { WriteListFile(path, many); }));
+    const std::vector<uint8_t> bytes = ReadAll(path);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "[MIDIList]\r\n/m/a.mid\r\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "a half file was left";
 }
 
 TEST(ListWriter, AFailedWriteLeavesTheOldFileAndNoHalfFile) {

@@ -9,6 +9,7 @@
 #include "tests/plugins/archiver/ArchiveMaker.h"
 #include "tests/plugins/archiver/OtherReaders.h"
 #include "tests/song/TempFolder.h"
+#include "tests/support/KilledWriter.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -613,6 +614,18 @@ TEST(AddToLzh, OldMembersBeyondTheTotalLimitAreNotReadBack) {
     const CommandResult r = AddToLzh((t.path() / "pack.lzh").string(), {(t.path() / "c.mid").string()});
     EXPECT_EQ(r.code, kArchiverTooLarge) << r.message;
     EXPECT_EQ(test::ReadAll(t.path() / "pack.lzh"), archive);
+}
+
+TEST(AddToLzh, AKilledWriteLeavesTheOldArchiveAndNothingElse) {
+    TempFolder t;
+    const std::vector<uint8_t> old = test::MakeLzh({{"old.mid", "old", ""}});
+    test::WriteFile(t.path() / "pack.lzh", old);
+    std::filesystem::create_directory(t.path() / "songs");
+    test::WriteFile(t.path() / "songs" / "big.mid", Bytes(test::SongLikeBytes(60000, 4)));
+    ASSERT_TRUE(test::KilledWhileWriting(
+        4096, [&] { AddToLzh((t.path() / "pack.lzh").string(), {(t.path() / "songs" / "big.mid").string()}, LzhWrite::Replace); }));
+    EXPECT_EQ(test::ReadAll(t.path() / "pack.lzh"), old);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(t.path()), {}), 2) << "a half archive was left";
 }
 
 TEST(AddToLzh, PartFilesOfKilledRunsGoAtTheNextWriteAndNothingElse) {
