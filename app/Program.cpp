@@ -37,6 +37,7 @@
 #include "platform/SynthCore.h"
 #include "platform/SystemMidiOut.h"
 #include "platform/Twips.h"
+#include "playback/OutputFilters.h"
 #include "playback/Player.h"
 #include "playback/SliderMath.h"
 #include "platform/WorkDir.h"
@@ -197,6 +198,9 @@ Program::~Program() {
 void Program::wire() {
     MainWnd& w = *mainWnd_;
     w.setInstrumentNamer([](int program) { return QString::fromStdString(InstrumentName(program)); });
+    w.setSoundingProgram([this](int channel, int program) {
+        return SoundingProgram(player_->live().selectedArrangement(), channel, program);
+    });
     w.setCtlSetWork(
         [this] {
             const PlayerState& s = player_->state();

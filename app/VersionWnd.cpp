@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -38,8 +39,8 @@ QLabel* LinkLabel(const QString& shown, QWidget* parent) {
 
 }  // namespace
 
-VersionWnd::VersionWnd(const std::string& report, OpenUrl openUrl, QWidget* parent)
-    : QWidget(parent), report_(report), openUrl_(std::move(openUrl)) {
+VersionWnd::VersionWnd(const std::string& report, OpenUrl openUrl, AboutLinks aboutLinks, QWidget* parent)
+    : QWidget(parent), report_(report), openUrl_(std::move(openUrl)), links_(std::move(aboutLinks)) {
     setObjectName(QStringLiteral("VersionWnd"));
     setWindowTitle(QStringLiteral("Velmora バージョン情報"));
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -66,14 +67,19 @@ VersionWnd::VersionWnd(const std::string& report, OpenUrl openUrl, QWidget* pare
 
     auto* links = new QGridLayout;
     Label5 = Named(new QLabel(QStringLiteral("最新版入手・サポートページ"), this), "Label5");
-    Label7 = Named(LinkLabel(QString::fromUtf8(kSupportPage), this), "Label7");
+    Label7 = Named(LinkLabel(QString::fromStdString(links_.page), this), "Label7");
     Label6 = Named(new QLabel(QStringLiteral("E-Mailアドレス"), this), "Label6");
-    Label8 = Named(LinkLabel(QString::fromUtf8(kSupportMail), this), "Label8");
+    Label8 = Named(LinkLabel(QString::fromStdString(links_.mail), this), "Label8");
     links->addWidget(Label5, 0, 0);
     links->addWidget(Label7, 0, 1);
     links->addWidget(Label6, 1, 0);
     links->addWidget(Label8, 1, 1);
     outer->addLayout(links);
+    // A build without a page or mail address of its own shows no line for it.
+    Label5->setVisible(!links_.page.empty());
+    Label7->setVisible(!links_.page.empty());
+    Label6->setVisible(!links_.mail.empty());
+    Label8->setVisible(!links_.mail.empty());
     connect(Label7, &QLabel::linkActivated, this, [this] { supportClick(); });
     connect(Label8, &QLabel::linkActivated, this, [this] { mailClick(); });
 
@@ -98,11 +104,23 @@ VersionWnd::~VersionWnd() = default;
 void VersionWnd::closeClick() { hide(); }
 
 void VersionWnd::supportClick() {
-    if (openUrl_) openUrl_(QUrl(QString::fromUtf8(kSupportPage)));
+    if (openUrl_ && !links_.page.empty()) openUrl_(QUrl(QString::fromStdString(links_.page)));
 }
 
 void VersionWnd::mailClick() {
-    if (openUrl_) openUrl_(QUrl(QStringLiteral("mailto:") + QString::fromUtf8(kSupportMail)));
+    if (openUrl_ && !links_.mail.empty()) openUrl_(QUrl(QStringLiteral("mailto:") + QString::fromStdString(links_.mail)));
+}
+
+void VersionWnd::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Escape:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            closeClick();
+            event->accept();
+            return;
+        default: QWidget::keyPressEvent(event);
+    }
 }
 
 }  // namespace velmora

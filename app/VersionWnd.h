@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 
+class QKeyEvent;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -19,17 +20,24 @@ class QUrl;
 
 namespace velmora {
 
-// The build's version, support page and mail address.
+// The build's version, and the project's page and mail address ("" when
+// the build has none).
 extern const char* const kVelmoraVersion;
 extern const char* const kSupportPage;
 extern const char* const kSupportMail;
+
+// The two links of the box; an empty one is not shown at all.
+struct AboutLinks {
+    std::string page = kSupportPage;
+    std::string mail = kSupportMail;
+};
 
 class VersionWnd : public QWidget {
     Q_OBJECT
 public:
     using OpenUrl = std::function<void(const QUrl&)>;
     // `report` lines end in CR LF; `openUrl` opens the links.
-    VersionWnd(const std::string& report, OpenUrl openUrl, QWidget* parent = nullptr);
+    VersionWnd(const std::string& report, OpenUrl openUrl, AboutLinks links = {}, QWidget* parent = nullptr);
     ~VersionWnd() override;
 
     void closeClick();    // Command1
@@ -49,9 +57,14 @@ public:
     QPlainTextEdit* Text1 = nullptr;
     QPushButton* Command1 = nullptr;
 
+protected:
+    // Esc and Enter close the box as "閉じる" does.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     std::string report_;
     OpenUrl openUrl_;
+    AboutLinks links_;
 };
 
 }  // namespace velmora

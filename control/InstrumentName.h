@@ -1,7 +1,6 @@
 #pragma once
 // General MIDI instrument names, as the channel strips and the instrument
-// pop-up show them: "41:Violin" for program 40. The table keeps the names the
-// program has always shown, spellings included, so a user's eye finds them.
+// pop-up show them: "41:Violin" for program 40.
 
 #include <array>
 #include <cstdint>

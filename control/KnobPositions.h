@@ -81,8 +81,9 @@ constexpr int EffectLeftFromValue(int value) {
     return static_cast<int>(FloorDiv(span * value + int64_t{kEffectBarLeft} * 256, 256));
 }
 
-// The caption of an effect value: value - 128, with a leading blank when not
-// negative (" 0", "-1", " 127"), so the digits line up under the title.
+// The caption of an effect value: the offset it applies, value - 127, with a
+// leading blank when not negative (" 0" at neutral, "-1", " 128"), so the
+// digits line up under the title.
 std::string EffectCaption(int value);
 
 }  // namespace velmora

@@ -124,10 +124,7 @@ int32_t ControlPanel::knobLeft() const { return Picture3->leftTwips(); }
 void ControlPanel::enablePositionSlider() { Picture3->setEnabled(true); }
 bool ControlPanel::positionSliderEnabled() const { return Picture3->isEnabled(); }
 
-void ControlPanel::PaintWindDigits(uint32_t ms) {
-    const auto digits = TimeDigits(static_cast<int32_t>(ms / 1000));
-    for (size_t i = 0; i < digits.size(); ++i) PaintDigit(TimePic, kElapsedDigitX[i], digits[i]);
-}
+void ControlPanel::PaintWindDigits(uint32_t ms) { paintElapsedDigits(static_cast<int32_t>(ms / 1000)); }
 
 ControlPanel::TestParts ControlPanel::testParts() const {
     return {TimePic, PosPic, MIDIMark, EQ, L_Level, R_Level, GSDisp, CMD_Play,
@@ -170,9 +167,7 @@ void ControlPanel::RefreshPanel() {
     const int32_t elapsed = Load(panel_.elapsedSec);
     if (elapsed != elapsedShown_ || !panelPainted_) {
         elapsedShown_ = elapsed;
-        const auto digits = TimeDigits(elapsed);
-        for (size_t i = 0; i < digits.size(); ++i)
-            if (digits[i] != timeDigitsShown_[i]) PaintDigit(TimePic, kElapsedDigitX[i], digits[i]);
+        paintElapsedDigits(elapsed);
     }
 
     const int32_t q = QuarterOf(Load(panel_.songTick), timeBase_);
@@ -185,7 +180,33 @@ void ControlPanel::RefreshPanel() {
         if (digits[i] != posDigitsShown_[i]) PaintDigit(PosPic, kCurrentPosDigitX[i], digits[i]);
 }
 
+void ControlPanel::paintTimeSeparator(int x, bool hours) {
+    TimePic->fill(QRect(x - 2, 1, 6, kDigitHeight), palette::kGlass);
+    if (hours) {
+        TimePic->fill(QRect(x - 2, 3, 2, 11), palette::kGlassInk);  // the stem
+        TimePic->fill(QRect(x, 7, 2, 2), palette::kGlassInk);       // the shoulder
+        TimePic->fill(QRect(x + 2, 8, 2, 6), palette::kGlassInk);   // the leg
+    } else {
+        TimePic->fill(QRect(x, 4, 2, 2), palette::kGlassInk);
+        TimePic->fill(QRect(x, 10, 2, 2), palette::kGlassInk);
+    }
+}
+
+void ControlPanel::paintElapsedDigits(int32_t seconds) {
+    const auto digits = TimeDigits(seconds);
+    for (size_t i = 0; i < digits.size(); ++i)
+        if (digits[i] != timeDigitsShown_[i]) PaintDigit(TimePic, kElapsedDigitX[i], digits[i]);
+    if (TimeShowsHours(seconds) != elapsedHoursShown_) {
+        elapsedHoursShown_ = TimeShowsHours(seconds);
+        paintTimeSeparator(kElapsedSeparatorX, elapsedHoursShown_);
+    }
+}
+
 void ControlPanel::ResetPanelDigits() {
+    if (elapsedHoursShown_) {
+        elapsedHoursShown_ = false;
+        paintTimeSeparator(kElapsedSeparatorX, false);
+    }
     for (int x : kElapsedDigitX) PaintDigit(TimePic, x, 0);
     for (int x : kCurrentPosDigitX) PaintDigit(PosPic, x, 0);
     // The zeros stand for the position the stopped song holds now, whatever
@@ -202,11 +223,18 @@ void ControlPanel::PaintTotals(const SongTotals& totals) {
     quartersPerBar_ = totals.quartersPerBar == 0 ? 1 : totals.quartersPerBar;
     const auto time = TimeDigits(totals.lengthSec);
     for (size_t i = 0; i < time.size(); ++i) PaintDigit(TimePic, kTotalDigitX[i], time[i]);
+    if (TimeShowsHours(totals.lengthSec) != totalHoursShown_) {
+        totalHoursShown_ = TimeShowsHours(totals.lengthSec);
+        paintTimeSeparator(kTotalSeparatorX, totalHoursShown_);
+    }
     const auto end = PositionDigits(BarBeatOf(QuarterOf(totals.endTick, timeBase_), quartersPerBar_));
     for (size_t i = 0; i < end.size(); ++i) PaintDigit(PosPic, kEndPosDigitX[i], end[i]);
 }
 
 void ControlPanel::PaintAllDigitsZero() {
+    for (bool* hours : {&elapsedHoursShown_, &totalHoursShown_}) *hours = false;
+    paintTimeSeparator(kElapsedSeparatorX, false);
+    paintTimeSeparator(kTotalSeparatorX, false);
     for (int x : kElapsedDigitX) PaintDigit(TimePic, x, 0);
     for (int x : kTotalDigitX) PaintDigit(TimePic, x, 0);
     for (int x : kCurrentPosDigitX) PaintDigit(PosPic, x, 0);

@@ -140,6 +140,9 @@ private:
     void PaintDigit(PictureBox* target, int x, int d);
     void paintLevelRows(int channel, int first, int last, bool lit);
     void paintBalanceBar(PictureBox* bar, double value, int innerLeft);
+    // The colon of a time field, or the "h" of hours and minutes.
+    void paintTimeSeparator(int x, bool hours);
+    void paintElapsedDigits(int32_t seconds);
 
     PictureBox* TimePic = nullptr;
     PictureBox* PosPic = nullptr;
@@ -176,6 +179,8 @@ private:
     std::string infoShown_;      // InfoShown
     uint32_t midiNameVersionSeen_ = 0;
     std::array<int, 4> timeDigitsShown_{11, 11, 11, 11};  // 11: a value no digit has
+    bool elapsedHoursShown_ = false;  // the elapsed field's separator is an "h"
+    bool totalHoursShown_ = false;
     std::array<int, 6> posDigitsShown_{};
 
     double leftLevelShown_ = 0;

@@ -82,9 +82,14 @@ int CpuBarWidth(int shownPercent) { return RoundHalfEven(shownPercent * 9.6 / kT
 
 std::array<int, 4> TimeDigits(int32_t seconds) {
     if (seconds < 0) seconds = 0;
-    const int32_t m = seconds / 60;
-    const int32_t s = seconds - 60 * m;
-    return {static_cast<int>(m / 10), static_cast<int>(m % 10), static_cast<int>(s / 10), static_cast<int>(s % 10)};
+    int32_t high = seconds / 60;  // minutes, or hours from 100 minutes on
+    int32_t low = seconds - 60 * high;
+    if (TimeShowsHours(seconds)) {
+        high = seconds / 3600;
+        low = (seconds / 60) % 60;
+    }
+    return {static_cast<int>(high / 10), static_cast<int>(high % 10), static_cast<int>(low / 10),
+            static_cast<int>(low % 10)};
 }
 
 int32_t QuarterOf(int32_t tick, int32_t timeBase) {

@@ -78,10 +78,18 @@ inline constexpr int kDigitWidth = 11;
 inline constexpr int kDigitHeight = 14;
 
 // Minutes and seconds as four digits: tens of minutes, minutes, tens of
-// seconds, seconds. The leading digit is not reduced: 100 minutes give 10.
+// seconds, seconds. From 100 minutes on, which two minute places cannot
+// hold, the same places show hours and minutes, and the field's separator
+// turns from a colon into an "h" (188 minutes 35 seconds: "03h08"). The
+// leading digit is not reduced: 100 hours give 10.
 std::array<int, 4> TimeDigits(int32_t seconds);
+inline constexpr int32_t kHoursShownFrom = 100 * 60;
+inline bool TimeShowsHours(int32_t seconds) { return seconds >= kHoursShownFrom; }
 inline constexpr std::array<int, 4> kElapsedDigitX{3, 13, 31, 41};
 inline constexpr std::array<int, 4> kTotalDigitX{65, 75, 93, 103};
+// The separators between the two pairs, where the colon or the "h" stands.
+inline constexpr int kElapsedSeparatorX = 26;
+inline constexpr int kTotalSeparatorX = 88;
 
 // Bar (from 0) and beat (from 1) of quarter q, counting quarter notes whatever
 // the denominator. quartersPerBar 0 is taken as 1.

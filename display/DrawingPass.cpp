@@ -114,11 +114,13 @@ void DrawingPass::DrawMeters() {
 
 void DrawingPass::DrawLabels() {
     for (int ch = 1; ch <= kChannels; ++ch) {
-        // Channel 10 keeps "DrumSet" whatever program it receives.
-        const int32_t program = Load(state_.program[ch]);
+        // Channel 10 keeps "DrumSet" whatever program it receives. The label
+        // names the instrument that sounds, so a chosen arrangement shows.
+        const int32_t own = Load(state_.program[ch]);
+        const int32_t program = sounding_ ? sounding_(ch, own) : own;
         if (ch != kDrumChannel && program != shown_.program[ch]) {
             shown_.program[ch] = program;
-            keys_.InstLabels[ch - 1]->setText(instrumentName(program));
+            keys_.InstLabels[ch - 1]->setInstrumentName(instrumentName(program));
         }
         const int32_t msb = Load(state_.bankMsb[ch]);
         if (msb != shown_.bankMsb[ch]) {

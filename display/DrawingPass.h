@@ -28,6 +28,9 @@ class DrawingPass {
 public:
     // The instrument label text of a program (the caller supplies the names).
     using InstrumentNamer = std::function<QString(int program)>;
+    // The program a channel (1..16) sounds with for the song's own program
+    // (an arrangement may map it); none: the song's own.
+    using SoundingProgram = std::function<int(int channel, int program)>;
     // Effect information field 0..5 shows a new value.
     using EffectInfoSink = std::function<void(int field, int value)>;
 
@@ -37,6 +40,7 @@ public:
     void setControlPanel(ControlPanel* panel) { controlPanel_ = panel; }
     void setYield(EventYield yield) { yield_ = std::move(yield); }
     void setInstrumentNamer(InstrumentNamer namer) { namer_ = std::move(namer); }
+    void setSoundingProgram(SoundingProgram sounding) { sounding_ = std::move(sounding); }
     void setEffectInfoSink(EffectInfoSink sink) { effectInfo_ = std::move(sink); }
     void setEffectInfoChannel(int channel) { effectInfoChannel_ = channel; }
     int effectInfoChannel() const { return effectInfoChannel_; }
@@ -69,6 +73,7 @@ private:
     const int16_t& displayHalt_;
     EventYield yield_ = YieldToEventLoop;
     InstrumentNamer namer_;
+    SoundingProgram sounding_;
     EffectInfoSink effectInfo_;
     int effectInfoChannel_ = 1;  // EffectInfoChannel: "Track 1", as the chooser shows, until one is chosen
     std::string bpmShown_;       // BpmShown

@@ -13,6 +13,10 @@ class InstrumentLabel : public QLabel {
 public:
     InstrumentLabel(int index, QWidget* parent);
 
+    // Shows `name`, narrowing the type just enough when the name is wider
+    // than the strip ("88:Lead 8 (bass + lead)"), so it is never cut off.
+    void setInstrumentName(const QString& name);
+
 signals:
     void rightPressed(int index, QPoint globalPos);
 

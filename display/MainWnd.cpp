@@ -180,6 +180,10 @@ void MainWnd::setInstrumentLabelMuted(int index, bool muted) {
 
 void MainWnd::setInstrumentNamer(DrawingPass::InstrumentNamer namer) { pass_->setInstrumentNamer(std::move(namer)); }
 
+void MainWnd::setSoundingProgram(DrawingPass::SoundingProgram sounding) {
+    pass_->setSoundingProgram(std::move(sounding));
+}
+
 void MainWnd::setEffectInfoChannel(int channel) { pass_->setEffectInfoChannel(channel); }
 
 void MainWnd::setDrawPeriod(int gTimerMs) { DrawInterval->setInterval(gTimerMs > 0 ? gTimerMs : kDefaultDrawMs); }

@@ -59,6 +59,7 @@ public:
     // ---- strip controls made live by the control side ----
     void setInstrumentLabelMuted(int index, bool muted);  // fore colour 0xC0C0C0 or black
     void setInstrumentNamer(DrawingPass::InstrumentNamer namer);
+    void setSoundingProgram(DrawingPass::SoundingProgram sounding);
     void setEffectInfoChannel(int channel);  // EffectInfoChannel, 1..16 (0 none)
 
     // ---- display timers ----

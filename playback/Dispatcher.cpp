@@ -79,7 +79,7 @@ void Player::DispatchEvent(uint8_t status, uint8_t data1, uint8_t data2) {
     }
     if (kind == 0xC0) {
         Store(channels_.program[c], data1);
-        if (arr != nullptr && c != kDrumChannel) data1 = static_cast<uint8_t>(MappedProgram(Load(arr->programMap[(data1 & 0x7F) + 1])));
+        data1 = static_cast<uint8_t>(SoundingProgram(arr, c, data1));
     }
     if (noteStart && c != kDrumChannel && Load(live_.eqSwitch) == 1)
         data2 = static_cast<uint8_t>(EqualisedVelocity(data2, Load(live_.eqGain[EqBand(data1)])));

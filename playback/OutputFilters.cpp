@@ -1,5 +1,8 @@
 #include "playback/OutputFilters.h"
 
+#include "platform/DrumChannel.h"
+#include "playback/LiveControls.h"
+
 #include <algorithm>
 
 namespace velmora {
@@ -27,5 +30,10 @@ int PitchBendShown(int data1, int data2) {
 }
 
 int MappedProgram(int mapEntry) { return Clamp7(int64_t{mapEntry} - 1); }
+
+int SoundingProgram(const ArrangeFilter* arrangement, int channel, int program) {
+    if (arrangement == nullptr || channel == kDrumChannel) return program;
+    return MappedProgram(Load(arrangement->programMap[static_cast<size_t>((program & 0x7F) + 1)]));
+}
 
 }  // namespace velmora

@@ -23,4 +23,11 @@ int PitchBendShown(int data1, int data2);
 // A program after an arrangement map entry (counted from 1), clamped to 0..127.
 int MappedProgram(int mapEntry);
 
+struct ArrangeFilter;
+
+// The program channel (1..16) sounds with when the song asks for `program`:
+// through the map of `arrangement` (none: the song's own); channel 10 keeps
+// its own. Any thread.
+int SoundingProgram(const ArrangeFilter* arrangement, int channel, int program);
+
 }  // namespace velmora

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDoubleSpinBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -333,14 +334,41 @@ TEST_F(DialogsTest, AboutBoxReportsThePluginsThatAreThereAndIsBuiltAgainAfterIts
 TEST_F(DialogsTest, TheLinksAndF1OpenWithTheDesktop) {
     Program& p = start();
     VersionWnd& w = p.showVersion();
+    // The build names no page or mail of the project's own: no placeholder
+    // is shown, and neither line opens anything.
+    EXPECT_EQ(std::string(kSupportPage), "");
+    EXPECT_EQ(std::string(kSupportMail), "");
+    for (QLabel* l : {w.Label5, w.Label6, w.Label7, w.Label8}) EXPECT_FALSE(l->isVisible()) << l->objectName().toStdString();
     w.supportClick();
     w.mailClick();
     p.ctlWnd().testParts().Help->trigger();
-    ASSERT_EQ(opened.size(), 3u);
-    EXPECT_EQ(opened[0], QUrl(QString::fromUtf8(kSupportPage)));
-    EXPECT_EQ(opened[1], QUrl(QStringLiteral("mailto:") + QString::fromUtf8(kSupportMail)));
-    EXPECT_EQ(opened[2], QUrl::fromLocalFile(QString::fromStdString(dir + "/help/index.htm")));
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], QUrl::fromLocalFile(QString::fromStdString(dir + "/help/index.htm")));
     EXPECT_EQ(p.ctlWnd().testParts().Help->shortcut(), QKeySequence(Qt::Key_F1));
+
+    // A build that has them shows both and opens them.
+    opened.clear();
+    VersionWnd named("", [this](const QUrl& u) { opened.push_back(u); },
+                     AboutLinks{"https://velmora.org/", "team@velmora.org"});
+    named.show();
+    EXPECT_TRUE(named.Label7->isVisible());
+    EXPECT_TRUE(named.Label8->isVisible());
+    named.supportClick();
+    named.mailClick();
+    EXPECT_EQ(opened, (std::vector<QUrl>{QUrl(QStringLiteral("https://velmora.org/")),
+                                         QUrl(QStringLiteral("mailto:team@velmora.org"))}));
+}
+
+TEST_F(DialogsTest, EscAndEnterCloseTheAboutBoxAsItsButtonDoes) {
+    Program& p = start();
+    for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}) {
+        VersionWnd& w = p.showVersion();
+        ASSERT_TRUE(w.isVisible());
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(&w, &press);
+        EXPECT_FALSE(w.isVisible()) << key;
+        EXPECT_EQ(p.versionWnd(), &w) << "hidden, as by 閉じる, not closed";
+    }
 }
 
 TEST(HelpPage, FoundBesideTheProgramOrInTheInstalledShareFolder) {

@@ -5,6 +5,7 @@
 #include "app/CtlWnd.h"
 #include "control/EffectPage.h"
 #include "control/InstrumentMenu.h"
+#include "control/InstrumentName.h"
 #include "display/Artwork.h"
 #include "display/ControlPanel.h"
 #include "display/PictureBox.h"
@@ -59,6 +60,14 @@ TEST_F(ProgramTest, StartShowsBothWindowsDockedAndPlaysTheSong) {
     main.DrawIntervalTick();
     EXPECT_EQ(main.testParts().KeyBoradWnd->InstLabels[0]->text(), QStringLiteral("1:A.Grand Piano"));
     EXPECT_EQ(main.testParts().KeyBoradWnd->InstLabels[9]->text(), QStringLiteral("DrumSet"));
+    // Every name fits its strip whole.
+    InstrumentLabel& label = *main.testParts().KeyBoradWnd->InstLabels[1];
+    for (int program = 0; program < 128; ++program) {
+        const QString name = QString::fromStdString(InstrumentName(program));
+        label.setInstrumentName(name);
+        EXPECT_LE(QFontMetrics(label.font()).horizontalAdvance(name) + label.indent(), label.contentsRect().width())
+            << name.toStdString();
+    }
 
     // The song is a list of one entry: at its end it starts again.
     timer.advance(1600);

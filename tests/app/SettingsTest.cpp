@@ -25,7 +25,9 @@
 #include "control/ArrangementMenu.h"
 #include "control/EffectPage.h"
 #include "control/SendOptions.h"
+#include "display/KeyboardPage.h"
 #include "display/MainWnd.h"
+#include "display/InstrumentLabel.h"
 #include "platform/SynthCore.h"
 #include "playback/Player.h"
 #include "tests/support/OtherUser.h"
@@ -441,6 +443,23 @@ TEST_F(SettingsTest, ArrangementsFillTheMenuAndAChoiceActsAtOnce) {
     EXPECT_EQ(Load(p.player().live().arrangeSel), 0);
     const auto back = ShortMessages(service.recorders[0]);
     EXPECT_NE(std::find(back.begin(), back.end(), Bytes{0xC0, 0}), back.end());
+}
+
+TEST_F(SettingsTest, TheStripsNameTheInstrumentsAnArrangementSoundsWith) {
+    writeArrangement("1-thru.arr", kHead + "Strings\n[INST ELSE],THRU\n[INST],1:41\n");
+    Program& p = start(song(OneTrackSong({0x00, 0xC0, 0x00, 0x00, 0xC9, 0x05, 0x00, 0x90, 60, 100,
+                                          0x83, 0x60, 0x80, 60, 0, 0x00, 0xFF, 0x2F, 0x00})));
+    timer.advance(20);
+    MainWnd& main = p.mainWnd();
+    main.DrawIntervalTick();
+    EXPECT_EQ(main.testParts().KeyBoradWnd->InstLabels[0]->text(), QStringLiteral("1:A.Grand Piano"));
+    p.ctlWnd().testParts().Arrangements->arrDats()[0]->trigger();
+    main.DrawIntervalTick();
+    EXPECT_EQ(main.testParts().KeyBoradWnd->InstLabels[0]->text(), QStringLiteral("41:Violin"));
+    EXPECT_EQ(main.testParts().KeyBoradWnd->InstLabels[9]->text(), QStringLiteral("DrumSet"));
+    p.ctlWnd().testParts().ArrNone->trigger();
+    main.DrawIntervalTick();
+    EXPECT_EQ(main.testParts().KeyBoradWnd->InstLabels[0]->text(), QStringLiteral("1:A.Grand Piano"));
 }
 
 TEST_F(SettingsTest, TheSelectedArrangementComesBackOnlyWhileItIsTheSameAtTheSamePlace) {

@@ -52,7 +52,7 @@ TEST_F(EffectPageTest, RestoredDefaultsPlaceKnobsByTheirRules) {
     }
     for (int k = 0; k < 3; ++k) {
         EXPECT_EQ(page.effectSlide(k)->positionTwips(), 6207) << k;
-        EXPECT_EQ(page.effectValueCaption(k)->text(), QStringLiteral("-1"));
+        EXPECT_EQ(page.effectValueCaption(k)->text(), QStringLiteral(" 0"));
     }
     EXPECT_TRUE(page.eqEnabled()->isChecked());
     // In pixels at 15 twips each, to the nearest: left 440 + 3 * 360 = 1520, top 1412.
@@ -118,18 +118,18 @@ TEST_F(EffectPageTest, EffectKnobsStopAtTheirEndsAndResendOnRelease) {
     DragEffect(0, -9000);
     EXPECT_EQ(page.effectSlide(0)->positionTwips(), kEffectLeftMin);
     EXPECT_EQ(Load(live.reverbOffset), 2);
-    EXPECT_EQ(page.effectValueCaption(0)->text(), QStringLiteral("-126"));
+    EXPECT_EQ(page.effectValueCaption(0)->text(), QStringLiteral("-125"));
     EXPECT_EQ(resends, 1);
 
     DragEffect(1, 9000);
     EXPECT_EQ(page.effectSlide(1)->positionTwips(), kEffectLeftMax);
     EXPECT_EQ(Load(live.chorusOffset), 255);
-    EXPECT_EQ(page.effectValueCaption(1)->text(), QStringLiteral(" 127"));
+    EXPECT_EQ(page.effectValueCaption(1)->text(), QStringLiteral(" 128"));
     EXPECT_EQ(resends, 2);
 
     DragEffect(2, 0);  // unmoved: the neutral place reads back one step off
     EXPECT_EQ(Load(live.panOffset), 129);
-    EXPECT_EQ(page.effectValueCaption(2)->text(), QStringLiteral(" 1"));
+    EXPECT_EQ(page.effectValueCaption(2)->text(), QStringLiteral(" 2"));
 }
 
 TEST_F(EffectPageTest, CheckBoxSwitchesTheEqualiser) {

@@ -1,4 +1,5 @@
 #include "control/KnobPositions.h"
+#include "playback/OutputFilters.h"
 
 #include <gtest/gtest.h>
 
@@ -60,17 +61,21 @@ TEST_P(EffectValueFromLeftTest, ReadsValueAndCaption) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Bar, EffectValueFromLeftTest,
-                         testing::Values(EffectCase{"LeftStop", 4920, 2, "-126"},
-                                         EffectCase{"RightStop", 7490, 255, " 127"},
+                         testing::Values(EffectCase{"LeftStop", 4920, 2, "-125"},
+                                         EffectCase{"RightStop", 7490, 255, " 128"},
                                          // placed from 127 and read back unmoved: 129, not 127
-                                         EffectCase{"PlacedFromNeutral", 6207, 129, " 1"},
-                                         EffectCase{"ReadsMinusOne", 6190, 127, "-1"},
-                                         EffectCase{"ReadsZero", 6205, 128, " 0"}),
+                                         EffectCase{"PlacedFromNeutral", 6207, 129, " 2"},
+                                         EffectCase{"ReadsNeutral", 6190, 127, " 0"},
+                                         EffectCase{"ReadsOneUp", 6205, 128, " 1"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EffectLeftFromValue, PlacesKnobsForRestoredValues) {
     EXPECT_EQ(EffectLeftFromValue(127), 6207);
-    EXPECT_EQ(EffectCaption(127), "-1");
+    // The caption says the offset that is applied: none at the neutral 127.
+    EXPECT_EQ(EffectCaption(127), " 0");
+    EXPECT_EQ(ApplyOffset(64, 127), 64);
+    EXPECT_EQ(EffectCaption(126), "-1");
+    EXPECT_EQ(ApplyOffset(64, 126), 63);
     EXPECT_EQ(EffectLeftFromValue(0), 4920);
     EXPECT_EQ(EffectLeftFromValue(256), 7515);  // beyond the right stop: only dragging clamps
 }

@@ -44,6 +44,33 @@ TEST_F(ControlPanelTest, ElapsedTimeDigits) {
     }
 }
 
+// A time field's separator: the colon of minutes and seconds, or the "h"
+// of hours and minutes (its stem stands where the colon leaves glass).
+enum class Separator { Colon, Hours, Neither };
+Separator SeparatorAt(const ControlPanel& p, int x) {
+    const QImage img = p.testParts().TimePic->image();
+    const bool stem = img.pixelColor(x - 2, 8) == palette::kGlassInk;
+    const bool dot = img.pixelColor(x, 4) == palette::kGlassInk;
+    return stem && !dot ? Separator::Hours : dot && !stem ? Separator::Colon : Separator::Neither;
+}
+
+TEST_F(ControlPanelTest, TimesFromOneHundredMinutesOnShowHoursAndMinutes) {
+    EXPECT_EQ(SeparatorAt(*ctl, kTotalSeparatorX), Separator::Colon);
+    ctl->PaintTotals({188 * 60 + 35, 0, 480, 4});  // 3 h 8 min 35 s
+    EXPECT_EQ(ReadDigits(ctl->testParts().TimePic, {65, 75, 93, 103}), (std::vector<int>{0, 3, 0, 8}));
+    EXPECT_EQ(SeparatorAt(*ctl, kTotalSeparatorX), Separator::Hours);
+    Store(panel->elapsedSec, 100 * 60);
+    ctl->RefreshPanel();
+    EXPECT_EQ(Elapsed(*ctl), (std::vector<int>{0, 1, 4, 0}));
+    EXPECT_EQ(SeparatorAt(*ctl, kElapsedSeparatorX), Separator::Hours);
+    Store(panel->elapsedSec, 99 * 60 + 59);
+    ctl->RefreshPanel();
+    EXPECT_EQ(Elapsed(*ctl), (std::vector<int>{9, 9, 5, 9}));
+    EXPECT_EQ(SeparatorAt(*ctl, kElapsedSeparatorX), Separator::Colon);
+    ctl->PaintTotals({125, 0, 480, 4});
+    EXPECT_EQ(SeparatorAt(*ctl, kTotalSeparatorX), Separator::Colon);
+}
+
 TEST_F(ControlPanelTest, BarAndBeatDigits) {
     struct Case {
         const char* name;

@@ -70,9 +70,12 @@ TEST(TimeDigits, MinutesAndSeconds) {
         int seconds;
         std::array<int, 4> digits;
     };
-    const Case cases[] = {{0, {0, 0, 0, 0}}, {59, {0, 0, 5, 9}}, {60, {0, 1, 0, 0}}, {3599, {5, 9, 5, 9}},
-                          {6000, {10, 0, 0, 0}}};
+    const Case cases[] = {{0, {0, 0, 0, 0}},       {59, {0, 0, 5, 9}},         {60, {0, 1, 0, 0}},
+                          {3599, {5, 9, 5, 9}},    {5999, {9, 9, 5, 9}},       {6000, {0, 1, 4, 0}},
+                          {188 * 60 + 35, {0, 3, 0, 8}}, {100 * 3600, {10, 0, 0, 0}}};
     for (const Case& c : cases) EXPECT_EQ(TimeDigits(c.seconds), c.digits) << c.seconds << " s";
+    EXPECT_FALSE(TimeShowsHours(5999));
+    EXPECT_TRUE(TimeShowsHours(6000));
 }
 
 TEST(PositionDigits, BarsAndBeatsCountQuarters) {
