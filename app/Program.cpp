@@ -448,9 +448,14 @@ void Program::applyDialog(const DialogSettings& d, const FileTypeChecks& checks)
 }
 
 void Program::applySynth(const std::string& soundFont, double gain) {
-    // A SoundFont that cannot be read would silence the synthesizer: the
-    // one in use stays.
-    const std::string font = soundFont.empty() || FindSoundFont(soundFont).empty() ? settings_.soundFont : soundFont;
+    // A SoundFont that cannot be loaded would silence the synthesizer: the
+    // one in use stays, and the user hears why at once.
+    const std::string previous = settings_.soundFont;
+    std::string font = soundFont.empty() ? previous : soundFont;
+    if (font != previous && !IsSoundFontFile(font)) {
+        deps_.messages->showError(std::string(msg::kSoundFontRefused) + "\n" + font);
+        font = previous;
+    }
     settings_.soundFont = font;
     settings_.synthGain = std::clamp(gain, kMinSynthGain, kMaxSynthGain);
     if (!deps_.configureSynth) return;
@@ -458,7 +463,15 @@ void Program::applySynth(const std::string& soundFont, double gain) {
     // The new SoundFont loads when the port on the synthesizer opens again;
     // the song goes on from where it was.
     const int32_t port = player_->MidiOutPortSetting();
-    if (reload && player_->PortOpen() && (port == -1 || port == 0)) player_->ChangePort(port);
+    if (!reload || !player_->PortOpen() || (port != -1 && port != 0)) return;
+    player_->ChangePort(port);
+    if (player_->PortOpen() || font == previous) return;
+    // It began as a SoundFont but did not load: the previous one comes back.
+    const std::string cause = deps_.midiOut.lastError();
+    settings_.soundFont = previous;
+    deps_.configureSynth(previous, settings_.synthGain);
+    player_->ChangePort(port);
+    deps_.messages->showError(std::string(msg::kSoundFontRefused) + "\n" + font + (cause.empty() ? "" : "\n" + cause));
 }
 
 VersionWnd& Program::showVersion() {

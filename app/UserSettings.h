@@ -92,6 +92,7 @@ void ReportSettingsNotSaved(const std::string& reason, MessageSink* box);
 namespace msg {
 inline constexpr std::string_view kSettingsNotSaved = "設定が保存できません";
 inline constexpr std::string_view kSettingsSetAside = "設定ファイルが大きすぎるため読み込みませんでした";
+inline constexpr std::string_view kSoundFontRefused = "SoundFontが読み込めません。これまでのSoundFontを使います";
 }  // namespace msg
 
 }  // namespace velmora

@@ -42,6 +42,10 @@ std::string FindSoundFont(const std::string& configured) {
     return {};
 }
 
+bool IsSoundFontFile(const std::string& path) {
+    return !path.empty() && IsReadableFile(path) && fluid_is_soundfont(path.c_str()) != 0;
+}
+
 ModuleReset RecogniseModuleReset(std::span<const uint8_t> b) {
     if (b.size() < 6 || b.front() != 0xF0 || b.back() != 0xF7) return ModuleReset::None;
     // Universal non-real-time, any device: GM 1 on (09 01) or GM 2 on (09 03).

@@ -46,6 +46,10 @@ struct SynthConfig {
 // $VELMORA_SOUNDFONT, else the first General MIDI SoundFont installed.
 // Empty when none is a readable regular file.
 std::string FindSoundFont(const std::string& configured);
+// Whether the file at `path` can be read and begins as a SoundFont does (the
+// check FluidSynth makes before loading one). A file that passes may still
+// be damaged further in.
+bool IsSoundFontFile(const std::string& path);
 
 // How bank select (controllers 0 and 32) picks the instrument bank, as the
 // three kinds of sound module do.

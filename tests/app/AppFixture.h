@@ -36,12 +36,17 @@ public:
     std::unique_ptr<MidiOutPort> open(int port, std::function<void(PortNotice)> notice) override {
         const int device = port < 0 ? 0 : port;
         if (device > 1) return nullptr;
+        if (refuseOpens > 0) {  // as a synthesizer whose SoundFont does not load
+            --refuseOpens;
+            return nullptr;
+        }
         ++opens[static_cast<size_t>(device)];
         notice(PortNotice::Opened);
         return std::make_unique<RecorderPort>(recorders[static_cast<size_t>(device)], std::move(notice));
     }
     std::array<RecordingMidiOut, 2> recorders;
     std::array<int, 2> opens{};
+    int refuseOpens = 0;  // the next opens that fail
 };
 
 // The short messages a recorder kept, as status/data triples (resets and

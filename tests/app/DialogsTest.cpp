@@ -265,6 +265,40 @@ TEST_F(DialogsTest, SynthesizerTabAppliesSoundFontAndGainAtOnce) {
     EXPECT_EQ(p.settings().soundFont, before);
 }
 
+TEST_F(DialogsTest, ASoundFontThatDoesNotLoadIsRefusedAtOnceAndTheOldOneGoesOnSounding) {
+    Program& p = start(song());
+    timer.advance(10);
+    SettingWnd& w = p.showSettings();
+    const std::string before = p.settings().soundFont;
+    synth.clear();
+
+    // Not a SoundFont at all: refused before the synthesizer hears of it.
+    const std::string text = dir + "/notes.sf2";
+    std::ofstream(text) << "not a SoundFont";
+    w.SoundFontPath->setText(QString::fromStdString(text));
+    w.applyClick();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0], std::string(msg::kSoundFontRefused) + "\n" + text);
+    EXPECT_EQ(p.settings().soundFont, before);
+    EXPECT_EQ(w.SoundFontPath->text().toStdString(), before);
+    for (const auto& s : synth) EXPECT_EQ(s.first, before);
+
+    // It begins as a SoundFont but does not load: the old one is loaded
+    // again and the song goes on.
+    const std::string damaged = dir + "/damaged.sf2";
+    std::ofstream(damaged, std::ios::binary) << std::string("RIFF\x20\x00\x00\x00sfbkLIST", 16) << std::string(16, '\xEE');
+    service.refuseOpens = 1;
+    w.SoundFontPath->setText(QString::fromStdString(damaged));
+    w.applyClick();
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.shown[1].rfind(std::string(msg::kSoundFontRefused) + "\n" + damaged, 0), 0u);
+    EXPECT_EQ(p.settings().soundFont, before);
+    ASSERT_GE(synth.size(), 2u);
+    EXPECT_EQ(synth.back().first, before);
+    EXPECT_TRUE(p.player().PortOpen());
+    EXPECT_EQ(Load(p.player().state().stopped), 0);
+}
+
 TEST(LibraryReport, NoPluginGivesSevenLines) {
     const std::string report = LibraryReport({});
     EXPECT_EQ(report,
