@@ -1,9 +1,10 @@
-// Recomposer conversion time: the two public samples and a large generated
+// Recomposer conversion time: the two sample songs of the tests and a large generated
 // song (18 tracks of notes, controllers, exclusives, loops and same-measure
 // links, tens of thousands of events once played out), side by side with
 // TiMidity++ converting the same files (timidity -Om) where it is installed.
 //
-//   bench_rcpcv_convert [SAMPLE_FOLDER]   (default: the source tree's tests/fixtures/rcp)
+//   bench_rcpcv_convert [SAMPLE_FOLDER]   (default: the samples of tests/support/RcpSamples.h,
+//                                           written into a folder of its own)
 //
 // Columns: the converter core in the process (read bytes -> SMF bytes, the
 // median of many runs), our command-line converter as a process
@@ -12,6 +13,7 @@
 
 #include "plugins/rcpcv/RcpConvert.h"
 #include "tests/support/RcpBuilder.h"
+#include "tests/support/RcpSamples.h"
 
 #include <algorithm>
 #include <chrono>
@@ -117,12 +119,16 @@ std::string Quoted(const fs::path& p) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const fs::path samples = argc > 1 ? fs::path(argv[1]) : fs::path(VELMORA_SOURCE_DIR) / "tests/fixtures/rcp";
     const fs::path self = fs::read_symlink("/proc/self/exe");
     const fs::path rcp2mid = self.parent_path().parent_path() / "tools" / "velmora-rcp2mid";
     const std::string timidity = FindProgram("timidity");
     const fs::path work = fs::temp_directory_path() / ("velmora-bench-rcpcv-" + std::to_string(::getpid()));
     fs::create_directories(work);
+    const fs::path samples = argc > 1 ? fs::path(argv[1]) : work / "samples";
+    if (argc <= 1 && !velmora::test::WriteRcpSamples(samples)) {
+        std::fprintf(stderr, "bench_rcpcv_convert: the samples cannot be written\n");
+        return 1;
+    }
 
     const fs::path large = work / "large.rcp";
     {
@@ -130,7 +136,7 @@ int main(int argc, char** argv) {
         std::ofstream(large, std::ios::binary).write(reinterpret_cast<const char*>(song.data()),
                                                       static_cast<std::streamsize>(song.size()));
     }
-    const std::vector<fs::path> files = {samples / "test-rcp-layout.rcp", samples / "test-g36-layout.rcp", large};
+    const std::vector<fs::path> files = {samples / "scale.rcp", samples / "scale-g36.rcp", large};
 
     std::printf("%-22s %8s %9s %12s %16s %12s\n", "file", "bytes", "events", "core ms", "velmora-rcp2mid", "timidity -Om");
     for (const fs::path& file : files) {

@@ -1,12 +1,10 @@
-// The converter core: the two public samples give exactly their notes,
-// tempo and signatures; small built songs, one table per kind of command.
+// The converter core: the two sample songs give exactly their notes, tempo
+// and signatures; small built songs, one table per kind of command.
 
 #include "plugins/rcpcv/RcpConvert.h"
 #include "tests/plugins/rcpcv/ConversionView.h"
 #include "tests/support/RcpBuilder.h"
-
-#include <fstream>
-#include <iterator>
+#include "tests/support/RcpSamples.h"
 
 #include <gtest/gtest.h>
 
@@ -17,11 +15,6 @@ using rcpcv::Conversion;
 using rcpcv::ConvertRcp;
 using rcpcv::SourceType;
 using Bytes = std::vector<uint8_t>;
-
-Bytes ReadFixture(const std::string& name) {
-    std::ifstream in(std::string(VELMORA_SOURCE_DIR) + "/tests/fixtures/rcp/" + name, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
 
 Conversion Convert(const Bytes& bytes, const rcpcv::Limits& limits = {}) {
     rcpcv::ConvertResult r = ConvertRcp(bytes, limits);
@@ -57,10 +50,10 @@ std::vector<uint8_t> Keys(const std::vector<Note>& notes) {
     return out;
 }
 
-// ---- the public samples ----
+// ---- the sample songs ----
 
 TEST(RcpSamples, FourByteLayoutGivesItsScale) {
-    const Conversion c = Convert(ReadFixture("test-rcp-layout.rcp"));
+    const Conversion c = Convert(ScaleSong());
     EXPECT_EQ(c.type, SourceType::Rcm25F);
     EXPECT_EQ(c.division, 48);
     ASSERT_EQ(c.tracks.size(), 2u) << "only track 1 holds music";
@@ -71,7 +64,7 @@ TEST(RcpSamples, FourByteLayoutGivesItsScale) {
     EXPECT_EQ(tempo[0].bytes, (Bytes{0xFF, 0x51, 0x07, 0xA1, 0x20})) << "500 000 us";
     EXPECT_EQ(EventsStarting(c, 0, {0xFF, 0x58})[0].bytes, (Bytes{0xFF, 0x58, 4, 2, 24, 8}));
     EXPECT_EQ(EventsStarting(c, 0, {0xFF, 0x59})[0].bytes, (Bytes{0xFF, 0x59, 0, 0}));
-    EXPECT_EQ(EventsStarting(c, 0, {0xFF, 0x03})[0].bytes, (Bytes{0xFF, 0x03, 'T', 'e', 's', 't', ' ', 's', 'o', 'n', 'g'}));
+    EXPECT_EQ(EventsStarting(c, 0, {0xFF, 0x03})[0].bytes, (Bytes{0xFF, 0x03, 'S', 'c', 'a', 'l', 'e', ' ', 's', 'o', 'n', 'g'}));
 
     const std::vector<Note> expected = {
         {1, 0, 60, 0, 40},    {1, 0, 62, 48, 88},   {1, 0, 64, 96, 144},  {1, 0, 65, 144, 192},
@@ -92,7 +85,7 @@ TEST(RcpSamples, FourByteLayoutGivesItsScale) {
 }
 
 TEST(RcpSamples, SixByteLayoutGivesItsScale) {
-    const Conversion c = Convert(ReadFixture("test-g36-layout.rcp"));
+    const Conversion c = Convert(ScaleSongG36());
     // The file ends with an "RCFW" stamp, so it counts as written by the Windows edition.
     EXPECT_EQ(c.type, SourceType::RcmWin95);
     EXPECT_EQ(c.division, 48);
@@ -718,7 +711,7 @@ TEST(RcpDamaged, LongTrackLengthKeepsItsHighBits) {
 // ---- the file written ----
 
 TEST(RcpSmfOutput, IsAFormatOneFileWithTheConversionsTracks) {
-    const Conversion c = Convert(ReadFixture("test-rcp-layout.rcp"));
+    const Conversion c = Convert(ScaleSong());
     const Bytes smf = rcpcv::WriteSmf(c);
     ASSERT_GE(smf.size(), 14u);
     EXPECT_EQ(Bytes(smf.begin(), smf.begin() + 14),

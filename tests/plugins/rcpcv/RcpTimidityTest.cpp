@@ -131,7 +131,7 @@ class RcpAgainstTimidity : public testing::TestWithParam<const char*> {};
 TEST_P(RcpAgainstTimidity, SameNotes) {
     const std::string timidity = FindProgram("timidity");
     if (timidity.empty()) GTEST_SKIP() << "timidity is not installed";
-    const fs::path sample = fs::path(VELMORA_SOURCE_DIR) / "tests/fixtures/rcp" / GetParam();
+    const fs::path sample = fs::path(VELMORA_RCP_SAMPLES) / GetParam();
     const fs::path out = fs::path(testing::TempDir()) / (std::string("timidity-") + GetParam() + ".mid");
     const std::string command = "'" + timidity + "' -Om -o '" + out.string() + "' '" + sample.string() + "' >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
@@ -155,7 +155,7 @@ TEST_P(RcpAgainstTimidity, SameNotes) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Samples, RcpAgainstTimidity, testing::Values("test-rcp-layout.rcp", "test-g36-layout.rcp"),
+INSTANTIATE_TEST_SUITE_P(Samples, RcpAgainstTimidity, testing::Values("scale.rcp", "scale-g36.rcp"),
                          [](const auto& info) {
                              std::string n = info.param;
                              for (char& c : n)

@@ -25,9 +25,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kSamples = std::string(VELMORA_SOURCE_DIR) + "/tests/fixtures/rcp/";
-const std::string kRcpSample = kSamples + "test-rcp-layout.rcp";
-const std::string kG36Sample = kSamples + "test-g36-layout.rcp";
+// The sample songs of tests/support/RcpSamples.h, written at build time.
+const std::string kSamples = std::string(VELMORA_RCP_SAMPLES) + "/";
+const std::string kRcpSample = kSamples + "scale.rcp";
+const std::string kG36Sample = kSamples + "scale-g36.rcp";
 constexpr const char* kNoConverter = "RCPCV.DLLが見つからないのでレコンポーザ形式のファイルは再生できません";
 constexpr const char* kCannotConvert = "レコンポーザ形式のファイルを変換できません";
 
@@ -272,7 +273,7 @@ TEST_F(RcpcvPlayRequest, PlaysAConvertedSongAndNamesItsVersion) {
     EXPECT_EQ(view.format, "RCM Ver 2.5F");
     EXPECT_EQ(filePlayer_->panel().infoText.get(), "RCM Ver 2.5F");
     EXPECT_EQ(view.fileName, "TUNE.rcp");
-    EXPECT_EQ(view.title, "Test song");
+    EXPECT_EQ(view.title, "Scale song");
     EXPECT_EQ(filePlayer_->state().playPath, (base_ / "work" / "TUNE.rcp.mid").string());
     EXPECT_EQ(filePlayer_->state().songSourcePath, (dir_ / "TUNE.rcp").string());
     log().clear();

@@ -7,18 +7,19 @@
 set -u
 rcp2mid="$1"
 play="$2"
-fixtures="$3"
+samples="$3"  # the folder of the sample songs (tests/support/RcpSamples.h)
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 fail() { echo "FAIL: $*"; for f in "$out"/stdout "$out"/stderr; do [ -f "$f" ] && { echo "--- $f"; cat "$f"; }; done; exit 1; }
 
-"$rcp2mid" "$fixtures/rcp/test-rcp-layout.rcp" "$out/a.mid" >"$out/stdout" 2>"$out/stderr" || fail "rcp2mid exited with $?"
+"$rcp2mid" "$samples/scale.rcp" "$out/a.mid" >"$out/stdout" 2>"$out/stderr" || fail "rcp2mid exited with $?"
 [ "$(cat "$out/stdout")" = "RCM Ver 2.5F" ] || fail "rcp2mid type line"
 [ "$(head -c 4 "$out/a.mid")" = "MThd" ] || fail "rcp2mid wrote no SMF"
 [ "$(stat -c %a "$out/a.mid")" = "600" ] || fail "converted file is not 0600"
-"$rcp2mid" "$fixtures/rcp/test-g36-layout.rcp" "$out/b.mid" >"$out/stdout" 2>"$out/stderr" || fail "rcp2mid g36"
+"$rcp2mid" "$samples/scale-g36.rcp" "$out/b.mid" >"$out/stdout" 2>"$out/stderr" || fail "rcp2mid g36"
 [ "$(cat "$out/stdout")" = "RCM for Windows95" ] || fail "rcp2mid g36 type line"
-"$rcp2mid" "$fixtures/rcp/README.md" "$out/c.mid" >"$out/stdout" 2>"$out/stderr"; rc=$?
+printf 'Not a song at all\n' >"$out/notes.rcp"
+"$rcp2mid" "$out/notes.rcp" "$out/c.mid" >"$out/stdout" 2>"$out/stderr"; rc=$?
 [ $rc -eq 1 ] && grep -q "レコンポーザ形式のファイルを変換できません" "$out/stderr" || fail "rcp2mid on a text file: $rc"
 [ -e "$out/c.mid" ] && fail "rcp2mid left a file behind"
 "$rcp2mid" only-one 2>/dev/null; [ $? -eq 2 ] || fail "rcp2mid usage"
@@ -26,17 +27,17 @@ fail() { echo "FAIL: $*"; for f in "$out"/stdout "$out"/stderr; do [ -f "$f" ] &
 # Without the plugin beside it (a copy of the player in a folder of its own).
 mkdir -p "$out/bare/bin"
 cp "$play" "$out/bare/bin/velmora-play"
-"$out/bare/bin/velmora-play" --port none "$fixtures/rcp/test-rcp-layout.rcp" >"$out/stdout" 2>"$out/stderr"; rc=$?
+"$out/bare/bin/velmora-play" --port none "$samples/scale.rcp" >"$out/stdout" 2>"$out/stderr"; rc=$?
 [ $rc -ne 0 ] && grep -q "RCPCV.DLLが見つからないのでレコンポーザ形式のファイルは再生できません" "$out/stderr" \
   || fail "no plugin: exit $rc"
 
-"$play" --wav "$out/song.wav" --record "$out/song.rec" "$fixtures/rcp/test-rcp-layout.rcp" >"$out/stdout" 2>"$out/stderr"
+"$play" --wav "$out/song.wav" --record "$out/song.rec" "$samples/scale.rcp" >"$out/stdout" 2>"$out/stderr"
 rc=$?
 if [ $rc -ne 0 ] && grep -q "synthesizer cannot start" "$out/stderr"; then
   echo "no SoundFont: rendering skipped"; exit 77
 fi
 [ $rc -eq 0 ] || fail "render exited with $rc"
-grep -q "Title:  Test song" "$out/stdout" || fail "no title line"
+grep -q "Title:  Scale song" "$out/stdout" || fail "no title line"
 grep -q "Format: RCM Ver 2.5F" "$out/stdout" || fail "no format line"
 # Every event at its own time, on the timer's 5 ms steps: a note-off at
 # 416.7 ms goes out at 420.
