@@ -2,8 +2,10 @@
 
 #include "platform/WorkDir.h"
 #include "plugins/ArchiverApi.h"
+#include "platform/AsciiCase.h"
 #include "song/FileType.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <type_traits>
@@ -40,6 +42,11 @@ std::string NameLines(const std::vector<std::string>& names) {
     return text;
 }
 
+std::string FolderPartOf(const std::string& path) {
+    const size_t cut = path.find_last_of('/');
+    return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+}
+
 bool IsRegularFile(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -54,6 +61,14 @@ ArchiveType ArchiveTypeOf(std::string_view path) {
         default: return ArchiveType::None;
     }
 }
+
+// One regular member as the find functions report it, with its place among them.
+struct ArchiveAccess::StoredFile {
+    std::string path;  // stored path, "/" separators
+    std::string base;  // the part after its last "/"
+    uint32_t size = 0;
+    int32_t index = 0;
+};
 
 // The resolved functions of one loaded plugin.
 struct ArchiveAccess::Api {
@@ -136,27 +151,24 @@ std::vector<PlayListEntry> ArchiveAccess::ListArchiveSongs(const std::string& ar
         if (IsRegularFile(archivePath)) messages.showError(std::string(kArchiveUnreadableMessage) + "\n" + archivePath);
         return entries;
     }
-    MemberInfo info{};
-    bool damaged = false;
+    std::vector<StoredFile> files;
+    const bool damaged = readMembers(*a, handle, files);
     std::vector<std::string> refused;
     for (std::string_view extension : kArchiveSongExtensions) {
-        const std::string wildcard = "*." + std::string(extension);
-        int r = a->findFirst(handle, wildcard.c_str(), &info);
-        for (; r == 0; r = a->findNext(handle, &info)) {
-            info.fileName[sizeof info.fileName - 1] = '\0';
-            const std::string stored = info.fileName;
-            const size_t cut = stored.find_last_of('/');
-            std::string name = cut == std::string::npos ? stored : stored.substr(cut + 1);
-            if (HasLineBreak(name)) {
-                refused.push_back(Shown(name));
+        const std::string suffix = "." + std::string(extension);
+        for (const StoredFile& f : files) {
+            if (!EndsWithNoCase(f.base, suffix)) continue;
+            if (HasLineBreak(f.base)) {
+                refused.push_back(Shown(f.base));
                 continue;
             }
-            if (!UsableName(name)) continue;
+            if (!UsableName(f.base)) continue;
             PlayListEntry entry = proto;
-            entry.fileName = std::move(name);
+            entry.fileName = f.base;
+            entry.member = f.path;
+            entry.memberIndex = f.index;
             entries.push_back(std::move(entry));
         }
-        damaged = damaged || r == kArchiverDamaged;
     }
     a->closeArchive(handle);
     if (damaged) messages.showError(std::string(kArchiveDamagedMessage) + "\n" + archivePath);
@@ -165,7 +177,25 @@ std::vector<PlayListEntry> ArchiveAccess::ListArchiveSongs(const std::string& ar
     return entries;
 }
 
-std::string ArchiveAccess::ExtractEntry(const PlayListEntry& entry) {
+bool ArchiveAccess::readMembers(const Api& a, void* handle, std::vector<StoredFile>& files) {
+    MemberInfo info{};
+    int r = a.findFirst(handle, "*", &info);
+    for (; r == 0; r = a.findNext(handle, &info)) {
+        info.fileName[sizeof info.fileName - 1] = '\0';
+        StoredFile f;
+        f.path = info.fileName;
+        const size_t cut = f.path.find_last_of('/');
+        f.base = cut == std::string::npos ? f.path : f.path.substr(cut + 1);
+        f.size = info.originalSize;
+        f.index = static_cast<int32_t>(files.size());
+        files.push_back(std::move(f));
+    }
+    return r == kArchiverDamaged;
+}
+
+std::string ArchiveAccess::ExtractEntry(const PlayListEntry& entry) { return ExtractEntry(entry, std::string()); }
+
+std::string ArchiveAccess::ExtractEntry(const PlayListEntry& entry, const std::string& into) {
     const std::string archivePath = ArchivePathOf(entry);
     const ArchiveType type = ArchiveTypeOf(archivePath);
     if (type == ArchiveType::None) return {};
@@ -175,38 +205,122 @@ std::string ArchiveAccess::ExtractEntry(const PlayListEntry& entry) {
         return {};
     }
     if (!UsableName(entry.fileName)) return {};
-    const std::optional<std::filesystem::path> workDir = WorkDir();
-    if (!workDir) {
-        messages_.showError(std::string(kNoWorkFolderMessage));
-        return {};
+    std::string folder = into;
+    if (folder.empty()) {
+        const std::optional<std::filesystem::path> workDir = WorkDir();
+        if (!workDir) {
+            messages_.showError(std::string(kNoWorkFolderMessage));
+            return {};
+        }
+        folder = workDir->string();
     }
-    const std::string folder = workDir->string() + "/";
+    if (folder.back() != '/') folder += '/';
     const std::string song = folder + entry.fileName;
 
     const std::string base = CompanionBaseOf(entry.fileName);
-    std::vector<std::string> members{entry.fileName};
-    if (base != ".")
-        for (std::string_view suffix : kCompanionSuffixes) members.push_back(base + std::string(suffix));
-    for (std::string_view wildcard : kCompanionWildcards) members.emplace_back(wildcard);
-    // Copies from an earlier extraction must not stand in for what this
-    // archive lacks: a stale song would play, a stale text would be shown.
-    // They are removed through the folder's own descriptor, so a link put in
-    // the folder's place never leads the removal elsewhere.
-    const std::optional<OwnedFolder> own = OwnedFolder::Open(*workDir);
+    // Removals and renames go through the folder's own descriptor, so a link
+    // put in the folder's place never leads them elsewhere.
+    const std::optional<OwnedFolder> own = OwnedFolder::Open(folder);
     if (!own) {
         messages_.showError(std::string(kNoWorkFolderMessage));
         return {};
     }
-    for (const std::string& m : members)
-        if (m.find('*') == std::string::npos) ::unlinkat(own->fd(), m.c_str(), 0);
+    if (into.empty()) {
+        // Copies from an earlier extraction into the shared folder must not
+        // stand in for what this archive lacks: a stale song would play, a
+        // stale text would be shown.
+        ::unlinkat(own->fd(), entry.fileName.c_str(), 0);
+        if (base != ".")
+            for (std::string_view suffix : kCompanionSuffixes)
+                ::unlinkat(own->fd(), (base + std::string(suffix)).c_str(), 0);
+    }
 
     // A double quote in the archive's path cannot be carried on the command
     // line; such a song is simply not there for the play request.
     if (archivePath.find('"') != std::string::npos || folder.find('"') != std::string::npos) return song;
 
+    std::vector<StoredFile> files;
+    bool listDamaged = false;
+    if (ArchiveHandle handle = a->openArchive(nullptr, archivePath.c_str(), 1)) {
+        listDamaged = readMembers(*a, handle, files);
+        a->closeArchive(handle);
+    } else {
+        listDamaged = true;
+    }
+    // The song: the member at its listed place (a later one of its path when
+    // the archive has changed since), else the first of its name.
+    const StoredFile* songFile = nullptr;
+    if (entry.memberIndex >= 0)
+        for (const StoredFile& f : files)
+            if (f.path == entry.member && f.index >= entry.memberIndex) {
+                songFile = &f;
+                break;
+            }
+    if (songFile == nullptr)
+        for (const StoredFile& f : files)
+            if (EqualsNoCase(f.base, entry.fileName)) {
+                songFile = &f;
+                break;
+            }
+    if (songFile == nullptr) {
+        if (listDamaged && IsRegularFile(archivePath))
+            messages_.showError(std::string(kMemberDamagedMessage) + "\n" + archivePath + NameLines({entry.fileName}));
+        return listDamaged && IsRegularFile(archivePath) ? std::string() : song;
+    }
+
+    // Its companions come from its own folder in the archive, or, when that
+    // has none of a name, from anywhere; where names repeat (a tool that
+    // could not encode them stores "???.mid" twice), the n-th song of a name
+    // takes the n-th document of its name. Pictures come from anywhere. All
+    // within the bound of one play. The song and its named companions are
+    // written under the names the document page and the WRD window look for.
+    std::vector<std::pair<const StoredFile*, std::string>> wanted{{songFile, entry.fileName}};
+    const std::string songFolder = FolderPartOf(songFile->path);
+    size_t occurrence = 0;
+    for (const StoredFile& f : files)
+        if (f.index < songFile->index && f.path == songFile->path) ++occurrence;
+    uint64_t companionBytes = 0;
+    size_t companionCount = 0;
+    const auto take = [&](const StoredFile& f, std::string name) {
+        if (companionCount >= kMaxCompanionFiles || companionBytes + f.size > kMaxCompanionBytes) return false;
+        ++companionCount;
+        companionBytes += f.size;
+        wanted.emplace_back(&f, std::move(name));
+        return true;
+    };
+    if (base != ".") {
+        for (std::string_view suffix : kCompanionSuffixes) {
+            const std::string name = base + std::string(suffix);
+            std::vector<const StoredFile*> here, anywhere;
+            for (const StoredFile& f : files) {
+                if (!EqualsNoCase(f.base, name)) continue;
+                (FolderPartOf(f.path) == songFolder ? here : anywhere).push_back(&f);
+            }
+            const std::vector<const StoredFile*>& from = here.empty() ? anywhere : here;
+            if (!from.empty()) take(*from[std::min(occurrence, from.size() - 1)], name);
+        }
+    }
+    for (const StoredFile& f : files) {
+        if (&f == songFile) continue;
+        const bool picture = std::any_of(kCompanionWildcards.begin(), kCompanionWildcards.end(), [&](std::string_view w) {
+            return EndsWithNoCase(f.base, w.substr(1));
+        });
+        if (picture && !take(f, f.base)) break;
+    }
+
+    // In the shared folder, an old file under a member's own name must not
+    // be taken for the member when it is renamed below.
+    if (into.empty())
+        for (const auto& [f, name] : wanted)
+            if (UsableName(f->base)) ::unlinkat(own->fd(), f->base.c_str(), 0);
+
     std::string command = type == ArchiveType::Lzh ? "e -y1n1 " : "-x --i -qq -o ";
     command += Quoted(archivePath) + " " + Quoted(folder);
-    for (const std::string& m : members) command += " " + Quoted(m);
+    for (const auto& [f, name] : wanted) {
+        // A stored path the command line cannot carry is left out.
+        if (f->path.find('"') != std::string::npos) continue;
+        command += " -#" + std::to_string(f->index) + " " + Quoted(f->path);
+    }
     a->setCursorMode(1);
     std::array<char, 4096> output{};
     const int result = a->command(nullptr, command.c_str(), output.data(), static_cast<uint32_t>(output.size()));
@@ -231,6 +345,10 @@ std::string ArchiveAccess::ExtractEntry(const PlayListEntry& entry) {
             start = end + 1;
         }
     }
+    // Each member was written by its own base name; the song and its named
+    // companions take the names they are looked for by.
+    for (const auto& [f, name] : wanted)
+        if (f->base != name && UsableName(f->base)) ::renameat(own->fd(), f->base.c_str(), own->fd(), name.c_str());
     const bool songThere = ::access(song.c_str(), F_OK) == 0;
     // A song missing behind a damaged header, or in an archive that cannot be
     // read at all, is a damaged archive too.

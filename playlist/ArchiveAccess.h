@@ -7,7 +7,9 @@
 // Archive members are outside input: the plugins write every member by its
 // base name alone into the work folder, only regular-file members, 0600,
 // after removing whatever had the name; absurdly large members are refused.
-// Members stored under a sub-folder are listed and played by their base name.
+// Members stored under a sub-folder are listed by their base name; each
+// entry keeps its member's stored path and place, so that members sharing a
+// name each play their own.
 //
 // UI thread only. A plugin is looked for anew on every use, so one installed
 // (or removed) while the program runs counts at once.
@@ -40,6 +42,10 @@ inline constexpr std::array<std::string_view, 10> kArchiveSongExtensions = {
 // the wildcards (pictures of the WRD scripts included).
 inline constexpr std::array<std::string_view, 4> kCompanionSuffixes = {"txt", "doc", "sry", "wrd"};
 inline constexpr std::array<std::string_view, 2> kCompanionWildcards = {"*.png", "*.mag"};
+// What one play takes out besides its song, at most: an archive of thousands
+// of pictures must not fill the work folder at every start of its song.
+inline constexpr size_t kMaxCompanionFiles = 512;
+inline constexpr uint64_t kMaxCompanionBytes = 64u * 1024u * 1024u;
 
 inline constexpr std::string_view kNoUnlhaMessage = "書庫を操作するために必要なUNLHA32.DLLが見つかりません";
 inline constexpr std::string_view kNoUnzipMessage = "書庫を操作するために必要なUNZIP32.DLLが見つかりません";
@@ -84,6 +90,9 @@ public:
     // folder full is named with its archive in a message; "" then when the
     // song itself is not there.
     std::string ExtractEntry(const PlayListEntry& entry) override;
+    // The same into a folder of the caller's (one of ours): nothing of an
+    // earlier extraction is there to be removed.
+    std::string ExtractEntry(const PlayListEntry& entry, const std::string& folder) override;
 
     // The LZH packing of the save command: adds the files (full paths, or a
     // folder with a wildcard such as "/tmp/x/ArcTemp/*.*") to the archive,
@@ -104,6 +113,10 @@ public:
 private:
     struct Api;
     const Api* api(ArchiveType type);
+    // Every regular member the find functions report, in archive order;
+    // true when a damaged header ended the list.
+    struct StoredFile;
+    static bool readMembers(const Api& a, void* handle, std::vector<StoredFile>& files);
 
     MessageSink& messages_;
     PluginFolders folders_;

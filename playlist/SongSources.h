@@ -17,6 +17,11 @@ public:
     // ExtractEntry: the path of the extracted song, or "" when it cannot be
     // extracted (the extractor shows its own message).
     virtual std::string ExtractEntry(const PlayListEntry& entry) { (void)entry; return {}; }
+    // The same into `folder`, a fresh folder of the play request's own.
+    virtual std::string ExtractEntry(const PlayListEntry& entry, const std::string& folder) {
+        (void)folder;
+        return ExtractEntry(entry);
+    }
 };
 
 class RecomposerSource {

@@ -95,9 +95,10 @@ uint64_t FileSize(const std::string& path) {
 }
 
 struct Wanted {
-    std::string name;  // a plain name or a wildcard over base names
+    std::string name;  // a plain name or a wildcard over base names; with an index, a stored path
     bool wildcard = false;
     bool found = false;
+    std::optional<size_t> index;
 };
 
 }  // namespace
@@ -132,12 +133,31 @@ std::vector<std::string> SplitCommandLine(std::string_view line) {
 
 CommandResult ExtractMembers(const std::string& archivePath, ArchiveFormat format,
                              const std::filesystem::path& folder, const std::vector<std::string>& patterns) {
+    std::vector<MemberRequest> requests;
+    for (const std::string& p : patterns) requests.push_back({p, std::nullopt});
+    return ExtractRequested(archivePath, format, folder, requests);
+}
+
+CommandResult ExtractRequested(const std::string& archivePath, ArchiveFormat format,
+                               const std::filesystem::path& folder, const std::vector<MemberRequest>& requests) {
     Outcome outcome;
     std::vector<Wanted> wanted;
-    for (const std::string& p : patterns) {
+    for (const MemberRequest& r : requests) {
+        const std::string& p = r.name;
         std::string name = DecodeMemberPath(p);
+        // A member asked for by its place is named by its stored path, which
+        // may hold a folder or characters that would be wildcards ("???.mid"
+        // from a tool that could not encode its names).
+        if (r.index) {
+            if (name.empty()) {
+                outcome.note(kArchiverUnsafeMember, p + ": not a member name");
+                continue;
+            }
+            wanted.push_back({name, false, false, r.index});
+            continue;
+        }
         if (HasWildcard(name)) {
-            wanted.push_back({name, true});
+            wanted.push_back({name, true, false, std::nullopt});
             continue;
         }
         // Only a plain name can be asked for: it is also the name written.
@@ -145,9 +165,9 @@ CommandResult ExtractMembers(const std::string& archivePath, ArchiveFormat forma
             outcome.note(kArchiverUnsafeMember, p + ": not a plain file name");
             continue;
         }
-        wanted.push_back({name, false});
+        wanted.push_back({name, false, false, std::nullopt});
     }
-    if (patterns.empty()) wanted.push_back({"*", true});
+    if (requests.empty()) wanted.push_back({"*", true, false, std::nullopt});
     if (wanted.empty()) return outcome.result();
 
     Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -159,9 +179,23 @@ CommandResult ExtractMembers(const std::string& archivePath, ArchiveFormat forma
     uint64_t budget = kMaxCommandBytes;
     size_t files = 0;
 
+    // The place of a member among the regular ones, as the find functions count.
+    size_t regularIndex = 0;
     const VisitResult visited = VisitArchive(archivePath, format, [&](const StoredMember& m, MemberData& data) {
+        const bool listed = m.regular && !m.baseName.empty();
+        const size_t place = listed ? regularIndex++ : SIZE_MAX;
         Wanted* match = nullptr;
         for (Wanted& w : wanted) {
+            if (w.index) {
+                // The member at its place; an earlier one of the same path
+                // waits for it, a later one stands in when the place held
+                // another member.
+                if (!w.found && listed && m.path == w.name && place >= *w.index) {
+                    match = &w;
+                    break;
+                }
+                continue;
+            }
             if (w.wildcard ? MatchWildcard(w.name, m.baseName)
                            : (!w.found && EqualsNoCase(w.name, m.baseName))) {
                 match = &w;
@@ -173,7 +207,7 @@ CommandResult ExtractMembers(const std::string& archivePath, ArchiveFormat forma
             outcome.note(kArchiverUnsafeMember, m.path + ": not a regular file, skipped");
             return true;
         }
-        const std::string name = match->wildcard ? m.baseName : match->name;
+        const std::string name = match->wildcard || match->index ? m.baseName : match->name;
         if (!match->wildcard) match->found = true;
         if (m.sizeKnown && (!WithinLimits(m.size, archiveBytes) || m.size > budget)) {
             outcome.note(kArchiverTooLarge, name);
@@ -515,16 +549,28 @@ CommandResult RunCommand(ArchiveFormat format, std::string_view commandLine) {
     // Switches tune the Windows tools' dialogs and prompts: nothing to do
     // here, except "-replace", which makes "a" write a new archive. A word
     // that was quoted is a name, whatever it begins with.
+    // "-#N" says that the member named next is the N-th regular member.
     bool replace = false;
     std::vector<std::string> words;
+    std::vector<std::optional<size_t>> places;
+    std::optional<size_t> place;
     for (CommandWord& w : all) {
         const bool isSwitch = !w.quoted && !w.text.empty() && w.text[0] == '-';
-        if (!isSwitch) words.push_back(std::move(w.text));
-        else if (AsciiLowered(w.text) == "-replace") replace = true;
+        if (!isSwitch) {
+            words.push_back(std::move(w.text));
+            places.push_back(place);
+            place.reset();
+        } else if (AsciiLowered(w.text) == "-replace") {
+            replace = true;
+        } else if (w.text.size() > 2 && w.text.size() <= 12 && w.text[1] == '#' &&
+                   std::all_of(w.text.begin() + 2, w.text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            place = static_cast<size_t>(std::stoull(w.text.substr(2)));
+        }
     }
     if (words.empty()) return {kArchiverBadCommand, "no archive named\n"};
     const std::string archivePath = words.front();
     words.erase(words.begin());
+    places.erase(places.begin());
 
     if (command == "a") {
         if (words.empty()) return {kArchiverBadCommand, "no files named\n"};
@@ -535,8 +581,11 @@ CommandResult RunCommand(ArchiveFormat format, std::string_view commandLine) {
     if (!words.empty() && !words.front().empty() && (words.front().back() == '/' || words.front().back() == '\\')) {
         folder = words.front();
         words.erase(words.begin());
+        places.erase(places.begin());
     }
-    return ExtractMembers(archivePath, format, folder, words);
+    std::vector<MemberRequest> requests;
+    for (size_t i = 0; i < words.size(); ++i) requests.push_back({std::move(words[i]), places[i]});
+    return ExtractRequested(archivePath, format, folder, requests);
 }
 
 }  // namespace velmora::archiver

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +40,19 @@ struct CommandResult {
 // take one command past 256 MiB or 4096 files in all.
 CommandResult ExtractMembers(const std::string& archivePath, ArchiveFormat format,
                              const std::filesystem::path& folder, const std::vector<std::string>& patterns);
+
+// One member asked for: a plain name or a wildcard over base names, or, with
+// `index`, the member of that stored path (the path it was listed with) that
+// is the index-th regular member in archive order, counted from 0 as the find
+// functions report them. When the member there has another path (the
+// archive changed since), the first later member of that path is taken.
+// Whatever was asked, a member is written by its base name alone.
+struct MemberRequest {
+    std::string name;
+    std::optional<size_t> index;
+};
+CommandResult ExtractRequested(const std::string& archivePath, ArchiveFormat format,
+                               const std::filesystem::path& folder, const std::vector<MemberRequest>& requests);
 
 enum class LzhWrite {
     Add,     // members of an existing archive stay, except those a new file of the same name replaces

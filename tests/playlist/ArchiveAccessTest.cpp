@@ -6,6 +6,7 @@
 
 #include "platform/WorkDir.h"
 #include "plugins/ArchiverApi.h"
+#include "song/FileType.h"
 #include "tests/plugins/archiver/ArchiveMaker.h"
 #include "tests/song/Recorders.h"
 #include "tests/song/TempFolder.h"
@@ -144,6 +145,53 @@ TEST_F(ArchiveAccessTest, ExtractsTheSongWithItsCompanionsOnly) {
     }
     EXPECT_TRUE(messages_.shown.empty());
 }
+
+// Members sharing a name each play their own, with their own documents: by
+// case, by folder, and twice the same name from a tool that could not encode
+// it ("???" also reads as a wildcard).
+struct SharedNames {
+    const char* name;
+    const char* archive;
+    std::vector<TestMember> members;
+    std::vector<std::pair<std::string, std::string>> played;  // song bytes, document bytes ("" none)
+};
+void PrintTo(const SharedNames& c, std::ostream* os) { *os << c.name; }
+
+class SharedNameMembers : public ArchiveAccessTest, public testing::WithParamInterface<SharedNames> {};
+
+TEST_P(SharedNameMembers, EachEntryPlaysItsOwnMemberWithItsOwnDocument) {
+    const SharedNames& c = GetParam();
+    archive(c.archive, c.members);
+    const std::vector<PlayListEntry> entries = access_.ListArchiveSongs((t_.path() / c.archive).string());
+    ASSERT_EQ(entries.size(), c.played.size());
+    for (size_t k = 0; k < entries.size(); ++k) {
+        // Each play into a folder of its own, as the play request does.
+        const std::filesystem::path into = t_.path() / ("play" + std::to_string(k));
+        std::filesystem::create_directory(into);
+        const std::string song = access_.ExtractEntry(entries[k], into.string());
+        ASSERT_EQ(song, (into / entries[k].fileName).string()) << k;
+        EXPECT_EQ(test::ReadAll(song), test::Bytes(c.played[k].first)) << k;
+        const std::string doc = (into / (CompanionBaseOf(entries[k].fileName) + "txt")).string();
+        EXPECT_EQ(test::ReadAll(doc), test::Bytes(c.played[k].second)) << k;
+    }
+    EXPECT_TRUE(messages_.shown.empty());
+}
+
+const SharedNames kSharedNames[] = {
+    {"CaseAndFolderZip", "dup.zip",
+     {{"dup.mid", "A", ""}, {"DUP.MID", "B", ""}, {"sub/dup.mid", "C", ""}, {"dup.txt", "docA", ""},
+      {"sub/dup.txt", "docC", ""}},
+     {{"A", "docA"}, {"B", "docA"}, {"C", "docC"}}},
+    {"SameNameTwiceLzh", "q.lzh",
+     {{"???.mid", "first", ""}, {"???.txt", "first doc", ""}, {"???.mid", "second", ""}, {"???.txt", "second doc", ""}},
+     {{"first", "first doc"}, {"second", "second doc"}}},
+    {"SameNameTwiceZip", "q.zip",
+     {{"???.mid", "first", ""}, {"???.mid", "second", ""}, {"???.txt", "first doc", ""}},
+     {{"first", "first doc"}, {"second", "first doc"}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Archives, SharedNameMembers, testing::ValuesIn(kSharedNames),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ArchiveAccessTest, CompanionsOfAnEarlierArchiveDoNotStayWithTheSong) {
     archive("one.zip", {{"song.mid", "ONE", ""}, {"song.txt", "from one", ""}});
