@@ -4,12 +4,12 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
-#include <QFileInfo>
 #include <QStringList>
 #include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include <unistd.h>
@@ -17,6 +17,7 @@
 #include "app/CtlWnd.h"
 #include "app/FileAssociation.h"
 #include "app/Program.h"
+#include "platform/TextCodec.h"
 #include "playback/Player.h"
 #include "playlist/PlayList.h"
 
@@ -69,6 +70,8 @@ class MprisPlayer : public QDBusAbstractAdaptor {
     Q_PROPERTY(double Rate READ rate WRITE setRate)
     Q_PROPERTY(QVariantMap Metadata READ metadata)
     Q_PROPERTY(double Volume READ volume WRITE setVolume)
+    Q_PROPERTY(QString LoopStatus READ loopStatus WRITE setLoopStatus)
+    Q_PROPERTY(bool Shuffle READ shuffle WRITE setShuffle)
     Q_PROPERTY(qlonglong Position READ position)
     Q_PROPERTY(double MinimumRate READ rate)
     Q_PROPERTY(double MaximumRate READ rate)
@@ -83,12 +86,16 @@ public:
         connect(m, &Mpris::seeked, this, &MprisPlayer::Seeked);
     }
     QString playbackStatus() const { return m_->playbackStatus(); }
-    // The song plays at its own speed and the program has no volume of its
-    // own: both stay at 1.0, and writes are ignored as the interface allows.
+    // The song plays at its own speed: the rate stays at 1.0, and writes are
+    // ignored as the interface allows.
     double rate() const { return 1.0; }
     void setRate(double) {}
-    double volume() const { return 1.0; }
-    void setVolume(double) {}
+    double volume() const { return m_->volume(); }
+    void setVolume(double v) { m_->setVolume(v); }
+    QString loopStatus() const { return m_->loopStatus(); }
+    void setLoopStatus(const QString& status) { m_->setLoopStatus(status); }
+    bool shuffle() const { return m_->shuffle(); }
+    void setShuffle(bool on) { m_->setShuffle(on); }
     QVariantMap metadata() const { return m_->metadata(); }
     qlonglong position() const { return m_->positionUs(); }
     bool hasList() const { return m_->hasList(); }
@@ -156,7 +163,49 @@ QVariantMap Mpris::playerProperties() const {
         {QStringLiteral("CanPlay"), hasSong()},
         {QStringLiteral("CanPause"), hasSong()},
         {QStringLiteral("CanSeek"), hasSong()},
+        {QStringLiteral("Volume"), volume()},
+        {QStringLiteral("LoopStatus"), loopStatus()},
+        {QStringLiteral("Shuffle"), shuffle()},
     };
+}
+
+double Mpris::volume() const { return volume_; }
+
+void Mpris::setVolume(double v) {
+    // The channel volumes cannot go above the song's own: 1.0 is the top.
+    volume_ = std::isnan(v) ? volume_ : std::clamp(v, 0.0, 1.0);
+    program_.player().SetMasterVolume(static_cast<int32_t>(std::lround(volume_ * kFullMasterVolume)));
+    Refresh();
+}
+
+// The program always repeats: the whole list, the one song, or the list in
+// random order, which is the list repeating shuffled.
+QString Mpris::loopStatus() const {
+    return program_.player().settings().repeatMode == RepeatMode::SingleSong ? QStringLiteral("Track")
+                                                                             : QStringLiteral("Playlist");
+}
+
+bool Mpris::shuffle() const { return program_.player().settings().repeatMode == RepeatMode::Random; }
+
+void Mpris::setRepeatMode(RepeatMode mode) {
+    program_.player().SetRepeatMode(mode);
+    program_.ctlWnd().tickRepeat(mode);
+    Refresh();
+}
+
+void Mpris::setLoopStatus(const QString& status) {
+    // "None" has no mode here: every mode repeats, so it changes nothing.
+    if (status == QLatin1String("Track"))
+        setRepeatMode(RepeatMode::SingleSong);
+    else if (status == QLatin1String("Playlist") && !shuffle())
+        setRepeatMode(RepeatMode::AllSongs);
+}
+
+void Mpris::setShuffle(bool on) {
+    if (on)
+        setRepeatMode(RepeatMode::Random);
+    else if (shuffle())
+        setRepeatMode(RepeatMode::AllSongs);
 }
 
 quint64 Mpris::trackNumber() const {
@@ -218,11 +267,16 @@ QVariantMap Mpris::metadata() const {
     m.insert(QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(trackId())));
     if (!hasSong()) return m;
     const PlayerState& s = program_.player().state();
-    const QString source = QString::fromStdString(s.songSourcePath);
     const QString title = QString::fromStdString(s.songTitle).trimmed();
-    m.insert(QStringLiteral("xesam:title"), title.isEmpty() ? QString::fromStdString(s.currentFile) : title);
-    if (!source.isEmpty() && QFileInfo(source).isAbsolute())
-        m.insert(QStringLiteral("xesam:url"), QUrl::fromLocalFile(source).toString());
+    // A file name is bytes: one that is not UTF-8 reads as the player shows it.
+    m.insert(QStringLiteral("xesam:title"), title.isEmpty() ? QString::fromStdString(DecodeText(s.currentFile)) : title);
+    // The address names the file by its very bytes, each one outside the
+    // unreserved set percent-encoded, so a desktop can open it again.
+    const std::string& source = s.songSourcePath;
+    if (!source.empty() && source.front() == '/') {
+        const QByteArray path = QByteArray::fromStdString(source).toPercentEncoding("/");
+        m.insert(QStringLiteral("xesam:url"), QString::fromLatin1("file://" + path));
+    }
     if (const Song* song = program_.player().song())
         m.insert(QStringLiteral("mpris:length"), static_cast<qlonglong>(song->songLengthMs) * 1000);
     return m;

@@ -22,6 +22,8 @@
 #include <functional>
 #include <string>
 
+#include "playback/EngineSettings.h"
+
 class QTimer;
 
 namespace velmora {
@@ -62,11 +64,21 @@ public:
     void openUri(const QString& uri);
     void raise();
     void quit();
+    // Volume: the program's master volume, 0.0..1.0, read back as set.
+    double volume() const;
+    void setVolume(double v);
+    // LoopStatus ("Track" for single repeat, else "Playlist") and Shuffle
+    // (random order): the repeat mode as MPRIS names it.
+    QString loopStatus() const;
+    void setLoopStatus(const QString& status);
+    bool shuffle() const;
+    void setShuffle(bool on);
 
 signals:
     void seeked(qlonglong positionUs);
 
 private:
+    void setRepeatMode(RepeatMode mode);
     QString trackId() const;
     quint64 trackNumber() const;
     QVariantMap playerProperties() const;
@@ -81,6 +93,7 @@ private:
     mutable std::string trackSource_;
     mutable quint64 trackNumber_ = 0;
     qlonglong lastPositionUs_ = 0;
+    double volume_ = 1.0;
     QElapsedTimer sinceLastPosition_;
 };
 

@@ -36,6 +36,7 @@ void Player::DispatchEvent(uint8_t status, uint8_t data1, uint8_t data2) {
         case 7:
             Store(channels_.volumeRaw[c], data2);
             store16(Controller::Volume);
+            data2 = static_cast<uint8_t>(ScaledVolume(data2, Load(live_.masterVolume)));
             break;
         case 10:
             store16(Controller::Pan);
@@ -93,6 +94,19 @@ void Player::ResendPrograms() {
     for (int c = 1; c <= kChannels; ++c)
         DispatchEvent(static_cast<uint8_t>(0xC0 + c - 1), static_cast<uint8_t>(Load(channels_.program[c]) & 0x7F), 0);
 }
+
+void Player::SetMasterVolume(int32_t perMille) {
+    perMille = std::clamp(perMille, 0, kFullMasterVolume);
+    if (perMille == Load(live_.masterVolume)) return;
+    Store(live_.masterVolume, perMille);
+    // Straight to the port, as the effects are: the tables keep the song's own.
+    if (out_.load(std::memory_order_acquire) == nullptr) return;
+    for (int c = 1; c <= kChannels; ++c)
+        sendShort(static_cast<uint8_t>(0xB0 + c - 1), 7,
+                  static_cast<uint8_t>(ScaledVolume(Load(channels_.ctl(Controller::Volume, c)), perMille)));
+}
+
+int32_t Player::MasterVolume() const { return Load(live_.masterVolume); }
 
 void Player::ResendEffects() {
     // Straight to the port: the tables already hold the song's own values.

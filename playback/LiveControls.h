@@ -15,6 +15,7 @@ namespace velmora {
 
 inline constexpr int kEqBands = 10;
 inline constexpr int kMaxArrangements = 100;
+inline constexpr int32_t kFullMasterVolume = 1000;
 
 // The filters of one loaded arrangement, as the dispatcher needs them. The
 // arrangement loader fills an entry while it is not selected; the dispatcher
@@ -41,6 +42,9 @@ struct LiveControls {
     Value32 chorusOffset{127};                   // ChorusOffset: 127 neutral
     Value32 soloPart{-1};                        // SoloPart: -1 none
     Value32 arrangeSel{0};                       // ArrangeSel: 0 none, else 1..kMaxArrangements
+    // The program's master volume in thousandths, 1000 (the song's own
+    // volumes) down to 0: every channel volume sent is scaled by it.
+    Value32 masterVolume{kFullMasterVolume};
     std::array<ArrangeFilter, kMaxArrangements + 1> arrangements{};  // index 0 unused
 
     // The selected arrangement, or nullptr when none is selected.

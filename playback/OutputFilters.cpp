@@ -29,6 +29,11 @@ int PitchBendShown(int data1, int data2) {
     return data2 & 0x7F;
 }
 
+int ScaledVolume(int volume, int32_t masterPerMille) {
+    const int64_t master = std::clamp<int64_t>(masterPerMille, 0, 1000);
+    return Clamp7((int64_t{volume} * master + 500) / 1000);
+}
+
 int MappedProgram(int mapEntry) { return Clamp7(int64_t{mapEntry} - 1); }
 
 int SoundingProgram(const ArrangeFilter* arrangement, int channel, int program) {

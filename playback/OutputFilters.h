@@ -20,6 +20,10 @@ int EqualisedVelocity(int velocity, int32_t gain);
 // 14-bit value, 0..127 with 64 at the centre.
 int PitchBendShown(int data1, int data2);
 
+// A channel volume (controller 7) under the master volume in thousandths,
+// rounded to the nearest (halves up); the master is taken within 0..1000.
+int ScaledVolume(int volume, int32_t masterPerMille);
+
 // A program after an arrangement map entry (counted from 1), clamped to 0..127.
 int MappedProgram(int mapEntry);
 

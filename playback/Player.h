@@ -127,6 +127,10 @@ public:
     void DispatchEvent(uint8_t status, uint8_t data1, uint8_t data2);
     void ResendPrograms();
     void ResendEffects();
+    // The master volume in thousandths (1000 the song's own, 0 silence),
+    // sent to the port at once (UI thread).
+    void SetMasterVolume(int32_t perMille);
+    int32_t MasterVolume() const;
     void PlaySongSysEx(uint32_t row, uint32_t track, uint32_t event);
 
     // ---- sequencer (timer thread; tests call it directly on a manual clock) ----

@@ -57,6 +57,7 @@ void Player::ResetOutput() {
     if (out == nullptr) return;
     const int32_t pan = Load(live_.panOffset);
     const auto centre = static_cast<uint8_t>(ApplyOffset(64, pan));
+    const auto volume = static_cast<uint8_t>(ScaledVolume(100, Load(live_.masterVolume)));
     for (int c = 1; c <= kChannels; ++c) {
         const auto noteOn = static_cast<uint8_t>(0x90 + c - 1);
         for (int n = 0; n < kNotes; ++n) {
@@ -73,7 +74,7 @@ void Player::ResetOutput() {
         out->send(cc, 43, 0);
         out->send(cc, 10, centre);
         out->send(cc, 42, centre);
-        out->send(cc, 7, 100);
+        out->send(cc, 7, volume);
         out->send(cc, 39, 100);
 
         Store(channels_.activeNotes[c], 0);

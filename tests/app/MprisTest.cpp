@@ -5,6 +5,7 @@
 #include "tests/app/AppFixture.h"
 
 #include "app/Mpris.h"
+#include "app/CtlWnd.h"
 #include "playback/Player.h"
 
 #include <QDBusConnection>
@@ -20,6 +21,8 @@
 
 namespace velmora::test {
 namespace {
+
+using Bytes = std::vector<uint8_t>;
 
 const QString kService = QStringLiteral("org.mpris.MediaPlayer2.velmora");
 const QString kPath = QStringLiteral("/org/mpris/MediaPlayer2");
@@ -143,6 +146,52 @@ TEST_F(MprisTest, TransportCallsDriveThePlayer) {
     call(kPlayer, QStringLiteral("Stop"));
     EXPECT_EQ(status(), QStringLiteral("Stopped"));
     EXPECT_FALSE(timer.running());
+}
+
+TEST_F(MprisTest, VolumeLoopStatusAndShuffleAreThePlayersOwn) {
+    program().Start(WriteFile("tiny.mid", TinySong()));
+    mpris.Refresh();
+    const QString properties = QStringLiteral("org.freedesktop.DBus.Properties");
+    auto set = [&](const QString& name, const QVariant& value) {
+        call(properties, QStringLiteral("Set"), {kPlayer, name, QVariant::fromValue(QDBusVariant(value))});
+    };
+    EXPECT_EQ(property(kPlayer, QStringLiteral("Volume")).toDouble(), 1.0);
+    service.recorders[0].clear();
+    set(QStringLiteral("Volume"), 0.3);
+    EXPECT_EQ(property(kPlayer, QStringLiteral("Volume")).toDouble(), 0.3);
+    EXPECT_EQ(program().player().MasterVolume(), 300);
+    const auto sent = ShortMessages(service.recorders[0]);
+    EXPECT_NE(std::find(sent.begin(), sent.end(), Bytes{0xB3, 7, 30}), sent.end());
+    set(QStringLiteral("Volume"), 1.7);
+    EXPECT_EQ(property(kPlayer, QStringLiteral("Volume")).toDouble(), 1.0);
+
+    EXPECT_EQ(property(kPlayer, QStringLiteral("LoopStatus")).toString(), QStringLiteral("Playlist"));
+    EXPECT_FALSE(property(kPlayer, QStringLiteral("Shuffle")).toBool());
+    set(QStringLiteral("LoopStatus"), QStringLiteral("Track"));
+    EXPECT_EQ(program().player().settings().repeatMode, RepeatMode::SingleSong);
+    EXPECT_TRUE(program().ctlWnd().testParts().Repeat[1]->isChecked());
+    EXPECT_EQ(property(kPlayer, QStringLiteral("LoopStatus")).toString(), QStringLiteral("Track"));
+    set(QStringLiteral("Shuffle"), true);
+    EXPECT_EQ(program().player().settings().repeatMode, RepeatMode::Random);
+    EXPECT_EQ(property(kPlayer, QStringLiteral("LoopStatus")).toString(), QStringLiteral("Playlist"));
+    EXPECT_TRUE(property(kPlayer, QStringLiteral("Shuffle")).toBool());
+    set(QStringLiteral("LoopStatus"), QStringLiteral("Playlist"));
+    EXPECT_EQ(program().player().settings().repeatMode, RepeatMode::Random) << "still shuffled";
+    set(QStringLiteral("Shuffle"), false);
+    EXPECT_EQ(program().player().settings().repeatMode, RepeatMode::AllSongs);
+    EXPECT_TRUE(program().ctlWnd().testParts().Repeat[0]->isChecked());
+}
+
+TEST_F(MprisTest, TheAddressIsPercentEncodedAndTheNameDecoded) {
+    // No title of its own; named in CP932 bytes ("テスト") with a blank and a '#'.
+    const std::vector<uint8_t> untitled = OneTrackSong({0x00, 0x90, 60, 100, 0x83, 0x60, 0x80, 60, 0, 0x00, 0xFF, 0x2F, 0x00});
+    const std::string name = "\x83\x65\x83\x58\x83\x67 #1.mid";
+    program().Start(WriteFile(name, untitled));
+    mpris.Refresh();
+    const QVariantMap m = metadata();
+    EXPECT_EQ(m.value(QStringLiteral("xesam:title")).toString(), QStringLiteral("テスト #1.mid"));
+    const QString url = m.value(QStringLiteral("xesam:url")).toString();
+    EXPECT_EQ(url, QStringLiteral("file://") + QString::fromStdString(dir()) + QStringLiteral("/%83e%83X%83g%20%231.mid"));
 }
 
 TEST_F(MprisTest, OpenUriPlaysTheFileAndQuitEndsTheProgram) {

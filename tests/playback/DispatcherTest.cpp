@@ -1,6 +1,9 @@
 #include "EngineFixture.h"
 #include "playback/OutputFilters.h"
 
+#include <algorithm>
+#include <cstdio>
+
 namespace velmora::test {
 namespace {
 
@@ -118,6 +121,9 @@ const FilterCase kFilterCases[] = {
      }},
     {"ReleaseNeverGoesNegative", nullptr, {{0x80, 61, 0}, {0x80, 61, 0}}, {"80 3D 00", "80 3D 00"},
      [](const ChannelState& s) { EXPECT_EQ(Load(s.activeNotes[1]), 0); }},
+    {"MasterVolumeScalesChannelVolume", [](Player& p) { Store(p.live().masterVolume, 300); },
+     {{0xB2, 7, 90}, {0xB2, 7, 127}}, {"B2 07 1B", "B2 07 26"},
+     [](const ChannelState& s) { EXPECT_EQ(Load(s.ctl(Controller::Volume, 3)), 127) << "the song's own value"; }},
     {"OtherControllersPassUnrecorded", nullptr, {{0xB0, 64, 127}, {0xB0, 92, 5}, {0xB0, 95, 6}},
      {"B0 40 7F", "B0 5C 05", "B0 5F 06"},
      [](const ChannelState& s) {
@@ -141,6 +147,34 @@ TEST(OutputFilters, Arithmetic) {
     EXPECT_EQ(MappedProgram(41), 40);
     EXPECT_EQ(MappedProgram(0), 0);
     EXPECT_EQ(MappedProgram(300), 127);
+    EXPECT_EQ(ScaledVolume(100, 1000), 100);
+    EXPECT_EQ(ScaledVolume(100, 305), 31);  // 30.5 goes up
+    EXPECT_EQ(ScaledVolume(127, -5), 0);
+}
+
+TEST_F(EngineTest, TheMasterVolumeGoesOutAtOnceAndAfterEveryReset) {
+    Player& p = player();
+    ASSERT_EQ(p.OpenPort(-1), 0);
+    p.DispatchEvent(0xB1, 7, 80);
+    log().clear();
+    p.SetMasterVolume(500);
+    EXPECT_EQ(p.MasterVolume(), 500);
+    std::vector<std::string> expected;
+    for (int c = 0; c < 16; ++c) {
+        char m[16];
+        std::snprintf(m, sizeof m, "B%X 07 %02X", c, c == 1 ? 40 : 50);
+        expected.push_back(m);
+    }
+    EXPECT_EQ(sentHex(), expected);
+    log().clear();
+    p.SetMasterVolume(500);
+    EXPECT_TRUE(sentHex().empty()) << "the same volume again sends nothing";
+    p.ResetOutput();
+    const std::vector<std::string> s = sentHex();
+    EXPECT_NE(std::find(s.begin(), s.end(), "B5 07 32"), s.end());
+    EXPECT_EQ(std::find(s.begin(), s.end(), "B5 07 64"), s.end());
+    p.SetMasterVolume(4000);
+    EXPECT_EQ(p.MasterVolume(), 1000);
 }
 
 TEST_F(EngineTest, ResendProgramsAndEffectsUseTheSongsOwnValues) {
