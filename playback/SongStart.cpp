@@ -128,6 +128,11 @@ void Player::ClearSong() {
     deps_.view.setFileNameCaption("");
     deps_.view.setFormatCaption("");
     deps_.view.paintTotals(0, 0);
+    // Without a song the Play button and the knob show the stop, not the
+    // song that went (it may have ended with the knob at the right).
+    state_.sliderLeft = kKnobLeftMin;
+    deps_.view.setSliderKnob(kKnobLeftMin);
+    deps_.view.setPlayPicture(PlayPicture::Stopped);
 }
 
 }  // namespace velmora

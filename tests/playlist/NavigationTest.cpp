@@ -147,12 +147,17 @@ TEST_F(NavigationTest, AListWhereNothingStartsStopsAfterOneRound) {
     const PlayListEntry a = song("a.mid");
     open({pathOf(a), badSong("b.mid"), badSong("c.mid")});
     loader.songs.erase(pathOf(a));  // a cannot be read any more either
+    view.knob = 8920;               // where the display put it as a ended
     run(10100);
     player().ServiceOpenSmfProc();
     EXPECT_EQ(messages.shown.size(), 3u) << "b, c and a, each once";
     EXPECT_FALSE(timer.running());
     EXPECT_FALSE(player().OpenSmfProcPending());
     EXPECT_EQ(menu.ticked, 0);
+    // Nothing plays, and nothing says it does.
+    EXPECT_EQ(view.playPicture, PlayPicture::Stopped);
+    EXPECT_EQ(view.knob, 2100);
+    EXPECT_EQ(view.fileName, "");
 }
 
 TEST_F(NavigationTest, ASongEndingUnderAMessageBoxIsFollowedWhenTheBoxCloses) {
