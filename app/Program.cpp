@@ -613,7 +613,7 @@ void Program::goResident() {
     mainWnd_->stopDisplayTimers();
     labelTimer_->stop();
     ctlWnd_->stopWindTimer();
-    player_->Shutdown();
+    player_->StopAndClosePort();
     PumpEvents();
     rememberPlaces();
     // Every window of the program: the two, and any dialog or list it has open.
@@ -701,7 +701,7 @@ void Program::EndProgram() {
     labelTimer_->stop();
     coupling_->setClosing(true);
     ctlWnd_->stopWindTimer();
-    player_->Shutdown();
+    player_->StopAndClosePort();
     rememberPlaces();
     wrdWnd_->hide();
     wrdBinding_->WrdClose();

@@ -199,9 +199,9 @@ int Run(int argc, char** argv) {
     entry.folder = path.parent_path().string();
     QElapsedTimer startTime;
     startTime.start();
-    const int16_t started = engine.request().PlayEntry(entry);
+    const PlayOutcome started = engine.request().PlayEntry(entry);
     std::printf("the play request took %lld ms\n", static_cast<long long>(startTime.elapsed()));
-    if (started != -1) {
+    if (started != PlayOutcome::Started) {
         std::fprintf(stderr, "the dense song did not start\n");
         return 1;
     }
@@ -213,7 +213,7 @@ int Run(int argc, char** argv) {
     app.exec();
     const double cpu = CpuSeconds() - cpu0;
     const double wallSec = static_cast<double>(wall.elapsed()) / 1000.0;
-    player.Shutdown();
+    player.StopAndClosePort();
 
     std::vector<double> sorted = passMicros;
     std::sort(sorted.begin(), sorted.end());

@@ -152,7 +152,7 @@ int main(int argc, char** argv) {
               std::pair{PlayListEntry{"song.mid", dir.string(), "single.lzh"}, &fromArchive}}) {
             service.seen.store(false);
             const auto t0 = Wall::now();
-            if (engine.request().PlayEntry(entry) != -1) {
+            if (engine.request().PlayEntry(entry) != PlayOutcome::Started) {
                 std::fprintf(stderr, "%s did not start\n", entry.fileName.c_str());
                 return 1;
             }
@@ -168,7 +168,7 @@ int main(int argc, char** argv) {
     plain.print("play request to first note, plain file");
     fromArchive.print("play request to first note, from LZH (+6 comp.)");
     std::printf("  (the manual clock runs to the song's first note at once: the time is the work, not the song)\n");
-    player.Shutdown();
+    player.StopAndClosePort();
     SetWorkDirOverride(std::nullopt);
     fs::remove_all(dir);
     return 0;

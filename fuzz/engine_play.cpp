@@ -68,6 +68,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     player.WindRelease();
     player.PlaySong();
     timer.advance(length + 20);
-    player.Shutdown();
+    player.StopAndClosePort();
     return 0;
 }

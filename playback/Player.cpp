@@ -10,7 +10,7 @@ Player::Player(PlayerDeps deps, EngineSettings settings)
     state_.nextEvent.assign(1, 0);
 }
 
-Player::~Player() { Shutdown(); }
+Player::~Player() { StopAndClosePort(); }
 
 void Player::ApplySettings(const EngineSettings& s) {
     Store(mTimerMs_, s.mTimerMs < 1 ? 1 : s.mTimerMs);
@@ -66,8 +66,8 @@ bool Player::OpenSmfProcPending() const {
     return Load(panel_.markRequest) != 0 || Load(panel_.startNextRequest) != 0;
 }
 
-void Player::Shutdown() {
-    shutDown_ = true;
+void Player::StopAndClosePort() {
+    stoppedAndClosed_ = true;
     stopTimer();
     if (out_.load(std::memory_order_acquire) != nullptr) {
         ResetOutput();

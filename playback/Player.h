@@ -48,6 +48,14 @@ struct PortNoticeFlags {
     const Flag16& operator[](PortNotice n) const { return flag[static_cast<int>(n)]; }
 };
 
+// What OpenPort did.
+enum class OpenPortResult : uint8_t {
+    Opened,       // open, reset, and the General MIDI reset sent
+    AlreadyOpen,  // a port was open: it was left alone, and PortOpen() reads false
+    Refused,      // the output service could not open the device
+    NoAnswer,     // the device never said it was open in time; it is closed again
+};
+
 // What the engine is built on. The references must outlive the Player.
 struct PlayerDeps {
     PlayerDeps(MidiOutService& m, Clock& c, PeriodicTimer& t, MessageSink& msg, PlayerView& v)
@@ -107,14 +115,14 @@ public:
     int32_t MidiOutPortSetting() const { return midiOutPort_; }  // MidiOutPort: -1 MIDI Mapper
     void SetMidiOutPort(int32_t port) { midiOutPort_ = port; }   // before the first play request
     bool PortOpen() const { return Load(portOpen_) == -1; }
-    int OpenPort(int32_t port);  // 0 on success
+    OpenPortResult OpenPort(int32_t port);
     void ClosePort();
     void ResetOutput();
     void SendGmReset();
-    // Waits for kind 1 open, 2 close, else the long-message done notice,
-    // delivering the ports' notices meanwhile but no other window event;
-    // false when the time limit passed first.
-    bool WaitPortNotice(int kind);
+    // Waits for the notice `kind` (Opened, Closed or LongDone), delivering
+    // the ports' notices meanwhile but no other window event; false when the
+    // time limit passed first.
+    bool WaitPortNotice(PortNotice kind);
     void ChangePort(int32_t port);
     // The device went away while open (its messages are lost from then on).
     bool PortLost() const;
@@ -194,11 +202,12 @@ public:
     bool ServiceOpenSmfProc();
     bool OpenSmfProcPending() const;
 
-    // Stops everything and silences the port; the terminal player's Ctrl+C
-    // and the program's exit. An operation that let window events run
-    // checks ShutDown() afterwards and goes no further.
-    void Shutdown();
-    bool ShutDown() const { return shutDown_; }
+    // Stops everything, silences the port and closes it: the terminal
+    // player's Ctrl+C, going resident and the program's exit. Until the next
+    // song starts, stoppedAndClosed() is true, and an operation that let
+    // window events run checks it afterwards and goes no further.
+    void StopAndClosePort();
+    bool stoppedAndClosed() const { return stoppedAndClosed_; }
 
 private:
     void releaseSoundingNotes();
@@ -235,7 +244,7 @@ private:
     Flag16 portOpen_{0};
     std::shared_ptr<PortNoticeFlags> notices_;
     uint64_t droppedOnClosedPorts_ = 0;
-    bool shutDown_ = false;
+    bool stoppedAndClosed_ = false;
 
     // Sequencer thread (UI thread while the timer is stopped): the song time
     // of the last tick, to see the clock's wrap.

@@ -95,15 +95,14 @@ void Player::ResetOutput() {
     SendGmReset();
 }
 
-bool Player::WaitPortNotice(int kind) {
-    const PortNotice k = kind == 1 ? PortNotice::Opened : kind == 2 ? PortNotice::Closed : PortNotice::LongDone;
+bool Player::WaitPortNotice(PortNotice kind) {
     const auto deadline = std::chrono::steady_clock::now() + deps_.noticeLimit;
     // Only the ports' notices are delivered while waiting, never other window
     // events: a click or a close request handled in the middle of an open or
     // close would run the transport on a half-changed port. They wait in the
     // event loop until the operation is over. A device that never answers
     // must not hang the program.
-    while (Load((*notices_)[k]) != -1) {
+    while (Load((*notices_)[kind]) != -1) {
         const auto now = std::chrono::steady_clock::now();
         if (now >= deadline) return false;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
@@ -113,10 +112,10 @@ bool Player::WaitPortNotice(int kind) {
     return true;
 }
 
-int Player::OpenPort(int32_t port) {
+OpenPortResult Player::OpenPort(int32_t port) {
     if (port_) {
         Store(portOpen_, int16_t{0});
-        return -1;
+        return OpenPortResult::AlreadyOpen;
     }
     deps_.view.setBusyPointer(true);
     Store((*notices_)[PortNotice::Opened], int16_t{0});
@@ -125,19 +124,19 @@ int Player::OpenPort(int32_t port) {
     auto opened = deps_.midiOut.open(port, [flags](PortNotice n) {
         if (auto f = flags.lock()) Store((*f)[n], int16_t{-1});
     });
-    int r = 0;
+    OpenPortResult r = OpenPortResult::Opened;
     if (!opened) {
         Store(portOpen_, int16_t{0});
-        r = 1;
+        r = OpenPortResult::Refused;
     } else {
         port_ = std::move(opened);
         out_.store(port_.get(), std::memory_order_release);
         Store(portOpen_, int16_t{-1});
-        if (!WaitPortNotice(1)) {
+        if (!WaitPortNotice(PortNotice::Opened)) {
             out_.store(nullptr, std::memory_order_release);
             port_.reset();
             Store(portOpen_, int16_t{0});
-            r = 2;
+            r = OpenPortResult::NoAnswer;
         } else {
             ResetOutput();
             SendGmReset();
@@ -154,7 +153,7 @@ void Player::ClosePort() {
     out_.store(nullptr, std::memory_order_release);
     droppedOnClosedPorts_ += port_->dropped();
     port_.reset();  // closing the device sends its close notice
-    WaitPortNotice(2);
+    WaitPortNotice(PortNotice::Closed);
     Store(portOpen_, int16_t{0});
 }
 
@@ -184,7 +183,7 @@ void Player::ChangePort(int32_t port) {
 void Player::SelectPort(int32_t port) {
     if (port == midiOutPort_) return;
     if (deps_.pumpEvents) deps_.pumpEvents();
-    if (shutDown_) return;  // a close request ran meanwhile
+    if (stoppedAndClosed_) return;  // a close request ran meanwhile
     deps_.view.checkPort(port);
     ChangePort(port);
     midiOutPort_ = port;

@@ -26,7 +26,7 @@ bool Player::prepareOutput() {
         ResetOutput();
         return true;
     }
-    if (OpenPort(midiOutPort_) != 0) {
+    if (OpenPort(midiOutPort_) != OpenPortResult::Opened) {
         // The cause (the SoundFont, the audio driver) goes with the message;
         // the old song is stopped and gone with the port, so the captions
         // ("Loading ....") go back to the no-song state.
@@ -39,7 +39,7 @@ bool Player::prepareOutput() {
 }
 
 void Player::installSong(LoadedSong loaded) {
-    shutDown_ = false;  // a song plays again (a resident program's next request)
+    stoppedAndClosed_ = false;  // a song plays again (a resident program's next request)
     Store(live_.soloPart, -1);
     // Mutes do not survive a change of song.
     for (int c = 1; c <= kChannels; ++c) Store(channels_.partEnabled[c], int16_t{-1});

@@ -43,7 +43,7 @@ void Player::StopSong() {
     deps_.view.setSliderKnob(kKnobLeftMin);
     if (deps_.pumpEvents) deps_.pumpEvents();
     deps_.view.setPositionTimers(true);
-    if (shutDown_) return;  // a close request ran meanwhile and has stopped everything
+    if (stoppedAndClosed_) return;  // a close request ran meanwhile and has stopped everything
     if (Load(state_.stopped) == -1) {
         Store(state_.pausedAt, 0);
         state_.nextEvent[0] = 0;

@@ -40,7 +40,7 @@ bool PlayList::play(int32_t k) {
     // meanwhile may write the table.
     const PlayListEntry entry = Entry(k);
     busy_ = true;
-    const bool started = request_.PlayEntry(entry) == -1;
+    const bool started = request_.PlayEntry(entry) == PlayOutcome::Started;
     busy_ = false;
     if (onIdle_) onIdle_();
     return started;
@@ -82,7 +82,7 @@ void PlayList::PlayCurrentEntry() {
         // Nothing more once the program has stopped (an exit, going
         // resident) or the list changed meanwhile, and nothing can play
         // without a port: every further entry would only say so again.
-        if (tried >= count || player_.ShutDown() || !player_.PortOpen() || PlayCount() != count ||
+        if (tried >= count || player_.stoppedAndClosed() || !player_.PortOpen() || PlayCount() != count ||
             PlayIndex() != index)
             return;
         index = index >= count ? 1 : index + 1;

@@ -21,7 +21,7 @@ std::string Trimmed(std::string s) {
 
 }  // namespace
 
-int16_t PlayRequest::PlayEntry(const PlayListEntry& entry) {
+PlayOutcome PlayRequest::PlayEntry(const PlayListEntry& entry) {
     Player& player = deps_.player;
     std::string path;
     if (!entry.archive.empty()) {
@@ -37,7 +37,7 @@ int16_t PlayRequest::PlayEntry(const PlayListEntry& entry) {
 
     if (path.empty()) {
         if (player.ResidentHidden()) player.ClearSong();
-        return 0;
+        return PlayOutcome::NotStarted;
     }
     const size_t slash = path.find_last_of('/');
     // The name as it is shown: a name on disk that is not UTF-8 is read as
@@ -48,11 +48,11 @@ int16_t PlayRequest::PlayEntry(const PlayListEntry& entry) {
     const FileType type = FileTypeAt(path);
     if (!IsSongType(type)) {
         deps_.messages.showError(std::string(msg::kUnsupported));
-        return 0;
+        return PlayOutcome::NotStarted;
     }
     if (type == FileType::Recomposer && (deps_.recomposer == nullptr || !deps_.recomposer->ConverterPresent())) {
         deps_.messages.showError(std::string(msg::kNoConverter));
-        return 0;
+        return PlayOutcome::NotStarted;
     }
     // Refused before anything is read, so the old song keeps playing: a
     // missing file, and a folder, FIFO or device under a song's name.
@@ -63,7 +63,7 @@ int16_t PlayRequest::PlayEntry(const PlayListEntry& entry) {
             default: deps_.messages.showError(NamingTheFile(fileName, msg::kNotReadable)); return true;
         }
     };
-    if (refused(path)) return 0;
+    if (refused(path)) return PlayOutcome::NotStarted;
     std::string formatText;
     if (type == FileType::Rmi) {
         path = deps_.loader.UnwrapRmi(path, formatText);
@@ -72,8 +72,8 @@ int16_t PlayRequest::PlayEntry(const PlayListEntry& entry) {
     } else {
         formatText = "SMF Format ";
     }
-    if (path.empty()) return 0;  // the unwrapper or the converter has said why; the old song keeps playing
-    if (path != sourcePath && refused(path)) return 0;
+    if (path.empty()) return PlayOutcome::NotStarted;  // the unwrapper or the converter has said why; the old song keeps playing
+    if (path != sourcePath && refused(path)) return PlayOutcome::NotStarted;
 
     // The new song is read into a model of its own before the old one is
     // touched, so a file the reader refuses leaves the old song playing, as
@@ -81,12 +81,12 @@ int16_t PlayRequest::PlayEntry(const PlayListEntry& entry) {
     std::unique_ptr<Song> song = deps_.loader.LoadSong(path, fileName, formatText, deps_.view);
     if (!song) {
         player.SongRefused();
-        return 0;
+        return PlayOutcome::NotStarted;
     }
     if (!player.StartLoadedSong(LoadedSong{std::move(song), std::move(formatText), path, std::move(fileName), sourcePath}))
-        return 0;
+        return PlayOutcome::NotStarted;
     if (deps_.documents) deps_.documents->ShowDocuments(documentPath);
-    return -1;
+    return PlayOutcome::Started;
 }
 
 }  // namespace velmora

@@ -31,15 +31,21 @@ struct PlayRequestDeps {
     DocumentSink* documents = nullptr;
 };
 
+// What became of a play request.
+enum class PlayOutcome : uint8_t {
+    // The song plays (or the timer could not be created, and the program
+    // is ending anyway).
+    Started,
+    // Refused before the old song was touched, or the port could not be
+    // opened. The reason has been shown.
+    NotStarted,
+};
+
 class PlayRequest {
 public:
     explicit PlayRequest(PlayRequestDeps deps) : deps_(deps) {}
 
-    // -1 when the song started (and after the timer failure, when the
-    // program is ending anyway); 0 when it was refused before the old song
-    // was touched, or the port could not be opened. Every refusal has been
-    // shown.
-    int16_t PlayEntry(const PlayListEntry& entry);
+    PlayOutcome PlayEntry(const PlayListEntry& entry);
 
 private:
     PlayRequestDeps deps_;

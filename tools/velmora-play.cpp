@@ -504,8 +504,7 @@ int PlayLive(const Options& o, RecordFile& record) {
     auto startNext = [&]() {
         while (next <= count && !gInterrupted.load()) {
             player.SetPlayIndex(static_cast<int32_t>(next));
-            const int16_t r = engine.request().PlayEntry(entries[next++ - 1]);
-            if (r == -1) return true;
+            if (engine.request().PlayEntry(entries[next++ - 1]) == PlayOutcome::Started) return true;
             status = 1;
             if (messages.last.rfind(msg::kNoDevice, 0) == 0) return false;  // no device: nothing will play
         }
@@ -553,7 +552,7 @@ int PlayLive(const Options& o, RecordFile& record) {
         }
     }
     // Whatever ended the playing, nothing may be left sounding.
-    player.Shutdown();
+    player.StopAndClosePort();
     record.drain();
     if (tty && view.progressShown) std::printf("\n");
     if (ReportDropped(player.DroppedMessages(), record.dropped()) && status == 0) status = 1;
@@ -606,7 +605,7 @@ int RenderWav(const Options& o, RecordFile& record) {
     }
     for (const PlayListEntry& entry : entries) {
         if (gInterrupted.load()) break;
-        if (engine.request().PlayEntry(entry) != -1) {
+        if (engine.request().PlayEntry(entry) != PlayOutcome::Started) {
             status = 1;
             continue;
         }
@@ -618,7 +617,7 @@ int RenderWav(const Options& o, RecordFile& record) {
             record.drain();
         }
     }
-    player.Shutdown();
+    player.StopAndClosePort();
     // Two seconds for the last notes and the reverb to die away.
     for (int i = 0; i < 2000 / o.timerMs; ++i) {
         clock.advanceMs(static_cast<uint32_t>(o.timerMs));

@@ -22,7 +22,7 @@ class DispatcherFilters : public EngineTest, public ::testing::WithParamInterfac
 TEST_P(DispatcherFilters, SendsAndRecords) {
     const FilterCase& c = GetParam();
     Player& p = player();
-    ASSERT_EQ(p.OpenPort(-1), 0);
+    ASSERT_EQ(p.OpenPort(-1), OpenPortResult::Opened);
     if (c.setup) c.setup(p);
     log().clear();
     for (const auto& m : c.messages) p.DispatchEvent(m[0], m[1], m[2]);
@@ -179,7 +179,7 @@ TEST_F(EngineTest, TheMasterVolumeGoesOutAtOnceAndAfterEveryReset) {
 
 TEST_F(EngineTest, ResendProgramsAndEffectsUseTheSongsOwnValues) {
     Player& p = player();
-    ASSERT_EQ(p.OpenPort(-1), 0);
+    ASSERT_EQ(p.OpenPort(-1), OpenPortResult::Opened);
     p.DispatchEvent(0xC0, 4, 0);
     p.DispatchEvent(0xB0, 10, 30);
     UseMap(p, 5, 11);
@@ -203,7 +203,7 @@ TEST_F(EngineTest, ResendProgramsAndEffectsUseTheSongsOwnValues) {
 
 TEST_F(EngineTest, ResetOutputRestoresTablesAndReleasesNotes) {
     Player& p = player();
-    ASSERT_EQ(p.OpenPort(-1), 0);
+    ASSERT_EQ(p.OpenPort(-1), OpenPortResult::Opened);
     p.DispatchEvent(0x93, 70, 100);
     p.DispatchEvent(0xB3, 7, 20);
     p.DispatchEvent(0xB3, 10, 0);

@@ -233,7 +233,7 @@ protected:
     void play(const SongBuilder& b, const std::string& name = "song.mid") {
         const PlayListEntry e = addSong(name, b);
         setList({e});
-        ASSERT_EQ(request().PlayEntry(e), -1);
+        ASSERT_EQ(request().PlayEntry(e), PlayOutcome::Started);
         log().clear();
     }
     RecordingMidiOut& log(int device = 0) { return *service.logs[static_cast<size_t>(device)]; }

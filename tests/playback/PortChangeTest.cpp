@@ -97,7 +97,7 @@ TEST_F(PortChangeTest, NothingElseRunsWhileTheChangeWaitsForItsNotices) {
         });
         QTimer::singleShot(0, [&] {
             ranInside = ranInside || changing;
-            player->Shutdown();
+            player->StopAndClosePort();
         });
     };
     player->SelectPort(kPortB);

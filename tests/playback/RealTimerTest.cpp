@@ -61,7 +61,7 @@ TEST(RealTimer, PlaysWhileTheUiThreadWorks) {
     // With no play list the song stops at its end.
     ASSERT_TRUE(Eventually([&] { return !timer.running() && Load(player.state().stopped) == -1; }));
     EXPECT_EQ(player.panel().infoText.get(), "Hi");
-    player.Shutdown();
+    player.StopAndClosePort();
     EXPECT_GT(service.logs[0]->size(), 300u);
 }
 

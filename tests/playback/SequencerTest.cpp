@@ -54,7 +54,7 @@ TEST_F(EngineTest, SongEndsOnTheFirstTickAfterItsLength) {
     b.at(10000, 0x90, 60, 100);
     const PlayListEntry a = addSong("a.mid", b), c = addSong("b.mid", b);
     setList({a, c});
-    ASSERT_EQ(request().PlayEntry(a), -1);
+    ASSERT_EQ(request().PlayEntry(a), PlayOutcome::Started);
     run(5);  // first tick at song time 0
     run(10000);
     EXPECT_EQ(Load(player().panel().startNextRequest), 0) << "10 000 ms is not yet past the end";
@@ -73,7 +73,7 @@ TEST_F(EngineTest, EventsUpToALengthOffTheTimerGridAreSentBeforeTheEnd) {
     b.at(0, 0x99, 36, 100).at(1002, 0x99, 49, 110);
     const PlayListEntry a = addSong("a.mid", b), c = addSong("b.mid", b);
     setList({a, c});
-    ASSERT_EQ(request().PlayEntry(a), -1);
+    ASSERT_EQ(request().PlayEntry(a), PlayOutcome::Started);
     log().clear();
     run(1010);
     ASSERT_EQ(Load(player().panel().startNextRequest), 1);
@@ -93,7 +93,7 @@ TEST_F(EngineTest, SongEndingNearTheClockWrapEndsAfterASeek) {
     b.at(0, 0x90, 60, 100).at(length, 0x90, 62, 100);
     const PlayListEntry a = addSong("a.mid", b), c = addSong("b.mid", b);
     setList({a, c});
-    ASSERT_EQ(request().PlayEntry(a), -1);
+    ASSERT_EQ(request().PlayEntry(a), PlayOutcome::Started);
     run(10);
     player().LocateTo(length - 30);
     log().clear();
@@ -110,7 +110,7 @@ TEST_F(EngineTest, RepeatAllWrapsToTheFirstEntry) {
     const PlayListEntry e1 = addSong("1.mid", b), e2 = addSong("2.mid", b), e3 = addSong("3.mid", b);
     setList({e1, e2, e3});
     player().SetPlayIndex(3);
-    ASSERT_EQ(request().PlayEntry(e3), -1);
+    ASSERT_EQ(request().PlayEntry(e3), PlayOutcome::Started);
     run(200);
     EXPECT_EQ(player().playPosition().PlayIndex(), 1);
     EXPECT_TRUE(player().ServiceOpenSmfProc());
@@ -125,7 +125,7 @@ TEST_F(EngineTest, RandomEndChoosesEveryEntryEquallyOften) {
     std::vector<PlayListEntry> list;
     for (int i = 1; i <= 3; ++i) list.push_back(addSong(std::to_string(i) + ".mid", b));
     setList(list);
-    ASSERT_EQ(request().PlayEntry(list[0]), -1);
+    ASSERT_EQ(request().PlayEntry(list[0]), PlayOutcome::Started);
     std::array<int, 4> seen{};
     const int rounds = 3000;
     for (int i = 0; i < rounds; ++i) {
@@ -167,7 +167,7 @@ TEST_F(EngineTest, SingleRepeatRestartsWithinALongerList) {
     b.at(0, 0x90, 60, 100).at(30, 0x80, 60, 0);
     const PlayListEntry e1 = addSong("1.mid", b), e2 = addSong("2.mid", b);
     setList({e1, e2});
-    ASSERT_EQ(request().PlayEntry(e1), -1);
+    ASSERT_EQ(request().PlayEntry(e1), PlayOutcome::Started);
     run(100);
     EXPECT_EQ(player().playPosition().PlayIndex(), 1);
     EXPECT_FALSE(player().OpenSmfProcPending());

@@ -125,7 +125,7 @@ TEST_F(EngineTest, MarksAndNextSongAreBothServed) {
     b.at(0, 0x90, 60, 1).sysex(20, {0x7E, 0x7F, 0x09, 0x01, 0xF7});
     const PlayListEntry e1 = addSong("1.mid", b), e2 = addSong("2.mid", b);
     setList({e1, e2});
-    ASSERT_EQ(request().PlayEntry(e1), -1);
+    ASSERT_EQ(request().PlayEntry(e1), PlayOutcome::Started);
     // The mark request and the end of the song fall between two services.
     run(40);
     ASSERT_EQ(Load(player().panel().markRequest), 1);

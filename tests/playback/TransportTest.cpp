@@ -176,7 +176,7 @@ TEST_F(EngineTest, SliderReleasedAtTheRightEndEndsTheSong) {
     b.at(0, 0x90, 60, 100).length(60000);
     const PlayListEntry e1 = addSong("1.mid", b), e2 = addSong("2.mid", b);
     setList({e1, e2});
-    ASSERT_EQ(request().PlayEntry(e1), -1);
+    ASSERT_EQ(request().PlayEntry(e1), PlayOutcome::Started);
     run(5);
     player().SliderPress(100);
     player().SliderMove(100 + 9000);
@@ -227,7 +227,7 @@ const StopPath kStopPaths[] = {
          (void)p;
          t.requestPublic().PlayEntry(t.addSongPublic("other.mid", other));
      }},
-    {"Shutdown", [](EngineTest&, Player& p) { p.Shutdown(); }},
+    {"StopAndClosePort", [](EngineTest&, Player& p) { p.StopAndClosePort(); }},
     {"EndOfSong", [](EngineTest& t, Player& p) {
          p.SetPlayCount(2);  // the next entry waits for the UI thread
          t.runPublic(60010);

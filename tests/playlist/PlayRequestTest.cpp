@@ -11,7 +11,7 @@ TEST_F(EngineTest, PlayEntryFillsTheCaptionsAndStartsTheTimer) {
     const PlayListEntry e = addSong("Tune.MID", b);
     Store(player().channels().partEnabled[4], int16_t{0});
     Store(player().panel().soundModuleMarks[kMarkGS], int16_t{-1});
-    ASSERT_EQ(request().PlayEntry(e), -1);
+    ASSERT_EQ(request().PlayEntry(e), PlayOutcome::Started);
     EXPECT_TRUE(timer.running());
     EXPECT_EQ(view.playPicture, PlayPicture::Playing);
     EXPECT_EQ(view.fileName, "Tune.MID");
@@ -45,7 +45,7 @@ TEST_P(PlayRequestRefusals, LeaveTheOldSongPlaying) {
     run(5);
     PlayListEntry e = GetParam().entry;
     if (e.folder == "@") e.folder = dir_.string();
-    EXPECT_EQ(request().PlayEntry(e), 0);
+    EXPECT_EQ(request().PlayEntry(e), PlayOutcome::NotStarted);
     if (GetParam().message.empty())
         EXPECT_TRUE(messages.shown.empty());
     else
@@ -72,7 +72,7 @@ TEST_F(EngineTest, RmiIsUnwrappedAndNamedRmi) {
     b.at(0, 0x90, 60, 100);
     addSong("song.RMI.mid", b);
     const PlayListEntry e = addSong("song.RMI", b);
-    ASSERT_EQ(request().PlayEntry(e), -1);
+    ASSERT_EQ(request().PlayEntry(e), PlayOutcome::Started);
     EXPECT_EQ(view.format, "RMI Format 1");
     EXPECT_EQ(view.fileName, "song.RMI");
 }
@@ -81,7 +81,7 @@ TEST_F(EngineTest, PortThatCannotOpenIsReported) {
     service.refuse = true;
     SongBuilder b;
     const PlayListEntry e = addSong("a.mid", b);
-    EXPECT_EQ(request().PlayEntry(e), 0);
+    EXPECT_EQ(request().PlayEntry(e), PlayOutcome::NotStarted);
     EXPECT_EQ(messages.shown, (std::vector<std::string>{"MIDIデバイスが開けません"}));
     EXPECT_FALSE(timer.running());
 }
@@ -91,12 +91,12 @@ TEST_F(EngineTest, PortThatCannotOpenIsReportedWithItsCauseAndTheCaptionsRecover
     SongBuilder b;
     b.at(0, 0x90, 60, 100).length(60000);
     const PlayListEntry first = addSong("first.mid", b), second = addSong("second.mid", b);
-    ASSERT_EQ(request().PlayEntry(first), -1);
+    ASSERT_EQ(request().PlayEntry(first), PlayOutcome::Started);
     player().ClosePort();
     service.refuse = true;
     service.error = "SoundFont not found: /home/u/gm.sf2";
     view.title = "Loading ....";  // as the reader leaves it
-    EXPECT_EQ(request().PlayEntry(second), 0);
+    EXPECT_EQ(request().PlayEntry(second), PlayOutcome::NotStarted);
     EXPECT_EQ(messages.shown,
               (std::vector<std::string>{"MIDIデバイスが開けません\nSoundFont not found: /home/u/gm.sf2"}));
     EXPECT_EQ(view.title, "");
@@ -110,7 +110,7 @@ TEST_F(EngineTest, PortThatNeverAnswersCountsAsNotOpened) {
     player().SetMidiOutPort(1);
     SongBuilder b;
     const PlayListEntry e = addSong("a.mid", b);
-    EXPECT_EQ(request().PlayEntry(e), 0);
+    EXPECT_EQ(request().PlayEntry(e), PlayOutcome::NotStarted);
     EXPECT_FALSE(player().PortOpen());
     EXPECT_EQ(messages.shown, (std::vector<std::string>{"MIDIデバイスが開けません"}));
 }
@@ -126,7 +126,7 @@ TEST_F(EngineTest, TimerThatCannotStartEndsTheProgram) {
     EngineParts parts{service, clock, refusing, messages, view};
     parts.loader = &loader;
     Engine refused(std::move(parts));
-    EXPECT_EQ(refused.request().PlayEntry(e), -1);
+    EXPECT_EQ(refused.request().PlayEntry(e), PlayOutcome::Started);
     EXPECT_TRUE(view.fullExit);
     EXPECT_EQ(messages.shown,
               (std::vector<std::string>{"フェイタル・エラー\nマルチメディアタイマーが作成できません。終了します"}));
@@ -180,7 +180,7 @@ protected:
 
 TEST_F(FilePlayRequest, PlaysAStandardMidiFile) {
     PlayRequest& p = filePlayer();
-    ASSERT_EQ(p.PlayEntry(PlayListEntry{"format1.mid", VELMORA_FIXTURES "/song", ""}), -1);
+    ASSERT_EQ(p.PlayEntry(PlayListEntry{"format1.mid", VELMORA_FIXTURES "/song", ""}), PlayOutcome::Started);
     EXPECT_EQ(view.format, "SMF Format 1");
     EXPECT_EQ(view.title, "Conductor Name");
     log().clear();
@@ -190,7 +190,7 @@ TEST_F(FilePlayRequest, PlaysAStandardMidiFile) {
 
 TEST_F(FilePlayRequest, UnwrapsAnRmiFile) {
     PlayRequest& p = filePlayer();
-    ASSERT_EQ(p.PlayEntry(PlayListEntry{"wrapped.rmi", VELMORA_FIXTURES "/song", ""}), -1) << ::testing::PrintToString(messages.shown);
+    ASSERT_EQ(p.PlayEntry(PlayListEntry{"wrapped.rmi", VELMORA_FIXTURES "/song", ""}), PlayOutcome::Started) << ::testing::PrintToString(messages.shown);
     EXPECT_EQ(view.format.rfind("RMI Format ", 0), 0u);
     EXPECT_EQ(view.fileName, "wrapped.rmi");
 }
@@ -209,7 +209,7 @@ TEST_F(FilePlayRequest, OtherSmfNamesAndNamesOfNoKnownTypePlay) {
     for (const auto& c : cases) {
         std::filesystem::copy_file(std::filesystem::path(VELMORA_FIXTURES "/song") / c.fixture, dir_ / c.name,
                                    std::filesystem::copy_options::overwrite_existing);
-        ASSERT_EQ(p.PlayEntry(PlayListEntry{c.name, dir_.string(), ""}), -1)
+        ASSERT_EQ(p.PlayEntry(PlayListEntry{c.name, dir_.string(), ""}), PlayOutcome::Started)
             << c.name << " " << ::testing::PrintToString(messages.shown);
         EXPECT_EQ(view.format.rfind(c.format, 0), 0u) << c.name << ": " << view.format;
         EXPECT_EQ(view.fileName, c.name);
@@ -219,17 +219,17 @@ TEST_F(FilePlayRequest, OtherSmfNamesAndNamesOfNoKnownTypePlay) {
 
 TEST_F(FilePlayRequest, UnreadableSongLeavesNothingPlaying) {
     PlayRequest& p = filePlayer();
-    EXPECT_EQ(p.PlayEntry(PlayListEntry{"bad_status.mid", VELMORA_FIXTURES "/song", ""}), 0);
+    EXPECT_EQ(p.PlayEntry(PlayListEntry{"bad_status.mid", VELMORA_FIXTURES "/song", ""}), PlayOutcome::NotStarted);
     EXPECT_FALSE(messages.shown.empty());
     EXPECT_FALSE(timer.running());
 }
 
 TEST_F(FilePlayRequest, UnreadableSongLeavesThePlayingSongPlaying) {
     PlayRequest& p = filePlayer();
-    ASSERT_EQ(p.PlayEntry(PlayListEntry{"format1.mid", VELMORA_FIXTURES "/song", ""}), -1);
+    ASSERT_EQ(p.PlayEntry(PlayListEntry{"format1.mid", VELMORA_FIXTURES "/song", ""}), PlayOutcome::Started);
     timer.advance(5 + 100);
     log().clear();
-    EXPECT_EQ(p.PlayEntry(PlayListEntry{"bad_status.mid", VELMORA_FIXTURES "/song", ""}), 0);
+    EXPECT_EQ(p.PlayEntry(PlayListEntry{"bad_status.mid", VELMORA_FIXTURES "/song", ""}), PlayOutcome::NotStarted);
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].rfind("bad_status.mid\nERROR:EVENT\n", 0), 0u) << messages.shown[0];
     EXPECT_TRUE(timer.running());
@@ -249,7 +249,7 @@ TEST_F(EngineTest, FolderFifoOrDeviceUnderASongsNameIsNotReadableAndTheOldSongPl
     std::filesystem::create_symlink("/dev/null", dir_ / "device.rmi");
     for (const char* name : {"folder.mid", "pipe.mid", "device.rmi"}) {
         messages.shown.clear();
-        EXPECT_EQ(request().PlayEntry(PlayListEntry{name, dir_.string(), ""}), 0) << name;
+        EXPECT_EQ(request().PlayEntry(PlayListEntry{name, dir_.string(), ""}), PlayOutcome::NotStarted) << name;
         EXPECT_EQ(messages.shown, (std::vector<std::string>{std::string(name) + "\nファイルが読めません"})) << name;
     }
     EXPECT_TRUE(timer.running());

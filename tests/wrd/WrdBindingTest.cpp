@@ -122,7 +122,7 @@ protected:
         PlayListEntry e{name, dir_.string(), ""};
         player->SetPlayCount(1);
         player->SetPlayIndex(1);
-        ASSERT_EQ(rig->request().PlayEntry(e), -1);
+        ASSERT_EQ(rig->request().PlayEntry(e), PlayOutcome::Started);
     }
     // The song clock moves on by ms and the WRD window's timer ticks once.
     void advanceAndTick(uint32_t ms) {

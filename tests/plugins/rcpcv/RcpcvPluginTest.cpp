@@ -269,7 +269,7 @@ protected:
 TEST_F(RcpcvPlayRequest, PlaysAConvertedSongAndNamesItsVersion) {
     installPlugin();
     PlayRequest& p = filePlayer();
-    ASSERT_EQ(p.PlayEntry(entry("TUNE.rcp")), -1) << ::testing::PrintToString(messages.shown);
+    ASSERT_EQ(p.PlayEntry(entry("TUNE.rcp")), PlayOutcome::Started) << ::testing::PrintToString(messages.shown);
     EXPECT_EQ(view.format, "RCM Ver 2.5F");
     EXPECT_EQ(filePlayer_->panel().infoText.get(), "RCM Ver 2.5F");
     EXPECT_EQ(view.fileName, "TUNE.rcp");
@@ -283,7 +283,7 @@ TEST_F(RcpcvPlayRequest, PlaysAConvertedSongAndNamesItsVersion) {
     timer.advance(40);
     EXPECT_EQ(sentHex().back(), "90 3E 64");
 
-    ASSERT_EQ(p.PlayEntry(entry("SCALE.G36")), -1);
+    ASSERT_EQ(p.PlayEntry(entry("SCALE.G36")), PlayOutcome::Started);
     EXPECT_EQ(view.format, "RCM for Windows95");
 }
 
@@ -307,18 +307,18 @@ TEST_F(RcpcvPlayRequest, SongInAnArchiveIsListedExtractedAndConverted) {
     archive_ = &archives;
     PlayRequest& p = filePlayer();
     ASSERT_EQ(listed.size(), 3u);
-    ASSERT_EQ(p.PlayEntry(listed[0]), -1) << ::testing::PrintToString(messages.shown);
+    ASSERT_EQ(p.PlayEntry(listed[0]), PlayOutcome::Started) << ::testing::PrintToString(messages.shown);
     EXPECT_EQ(view.format, "RCM Ver 2.5F");
     EXPECT_EQ(filePlayer_->state().playPath, (base_ / "work" / "A.RCP.mid").string());
-    ASSERT_EQ(p.PlayEntry(listed[2]), -1);
+    ASSERT_EQ(p.PlayEntry(listed[2]), PlayOutcome::Started);
     EXPECT_EQ(view.format, "RCM for Windows95");
     filePlayer_.reset();  // before the archives go
 }
 
 TEST_F(RcpcvPlayRequest, RefusesWithoutThePluginAndKeepsTheOldSong) {
     PlayRequest& p = filePlayer();
-    ASSERT_EQ(p.PlayEntry(PlayListEntry{"format1.mid", VELMORA_SOURCE_DIR "/tests/fixtures/song", ""}), -1);
-    EXPECT_EQ(p.PlayEntry(entry("TUNE.rcp")), 0);
+    ASSERT_EQ(p.PlayEntry(PlayListEntry{"format1.mid", VELMORA_SOURCE_DIR "/tests/fixtures/song", ""}), PlayOutcome::Started);
+    EXPECT_EQ(p.PlayEntry(entry("TUNE.rcp")), PlayOutcome::NotStarted);
     EXPECT_EQ(messages.shown, (std::vector<std::string>{kNoConverter}));
     EXPECT_TRUE(timer.running());
     EXPECT_EQ(view.format, "SMF Format 1");
@@ -327,12 +327,12 @@ TEST_F(RcpcvPlayRequest, RefusesWithoutThePluginAndKeepsTheOldSong) {
 TEST_F(RcpcvPlayRequest, FailedConversionIsReportedOnceAndTheOldSongPlaysOn) {
     installPlugin();
     PlayRequest& p = filePlayer();
-    ASSERT_EQ(p.PlayEntry(entry("TUNE.rcp")), -1);
+    ASSERT_EQ(p.PlayEntry(entry("TUNE.rcp")), PlayOutcome::Started);
     // A damaged song of the same name elsewhere: its conversion fails, and
     // the earlier song's converted file is not played in its place.
     fs::create_directories(dir_ / "other");
     std::ofstream(dir_ / "other" / "TUNE.rcp") << "RCM-PC98V2.0(C)COME ON MUSIC cut short";
-    EXPECT_EQ(p.PlayEntry(PlayListEntry{"TUNE.rcp", (dir_ / "other").string(), ""}), 0);
+    EXPECT_EQ(p.PlayEntry(PlayListEntry{"TUNE.rcp", (dir_ / "other").string(), ""}), PlayOutcome::NotStarted);
     EXPECT_EQ(messages.shown, (std::vector<std::string>{std::string("TUNE.rcp\n") + kCannotConvert}));
     EXPECT_TRUE(timer.running());
     EXPECT_EQ(filePlayer_->state().songSourcePath, (dir_ / "TUNE.rcp").string());
