@@ -2,6 +2,7 @@
 
 #include "control/LeadingNumber.h"
 #include "platform/AsciiCase.h"
+#include "platform/FileBytes.h"
 #include "platform/TextCodec.h"
 
 #include <algorithm>
@@ -166,13 +167,11 @@ std::vector<ArrangeSet> ReadArrangementFiles(const std::vector<std::string>& fol
     std::vector<ArrangeSet> sets;
     for (const std::string& file : ListArrangementFiles(folders)) {
         if (sets.size() >= static_cast<size_t>(kMaxArrangements)) break;
-        std::ifstream in(file, std::ios::binary);
-        if (!in) continue;
-        std::vector<uint8_t> bytes(kMaxArrangeFileBytes);
-        in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        if (in.bad()) continue;
-        bytes.resize(static_cast<size_t>(in.gcount()));
-        if (std::optional<ArrangeSet> set = ReadArrangement(bytes, file)) sets.push_back(std::move(*set));
+        // Only the first bytes count; a named pipe put in the file's place is never waited on.
+        const std::optional<FileBytes> bytes =
+            ReadFileBytes(file, nullptr, {.limit = kMaxArrangeFileBytes, .firstBytesOnly = true});
+        if (!bytes) continue;
+        if (std::optional<ArrangeSet> set = ReadArrangement(bytes->bytes(), file)) sets.push_back(std::move(*set));
     }
     return sets;
 }

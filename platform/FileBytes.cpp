@@ -55,9 +55,13 @@ std::optional<FileBytes> ReadFileBytes(const std::filesystem::path& path, FileRe
     if (!fd.valid()) return fail(FileReadError::CannotRead);
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) return fail(FileReadError::CannotRead);
-    if (static_cast<uint64_t>(st.st_size) > options.limit) return fail(FileReadError::TooLarge);
-    if (static_cast<uint64_t>(st.st_size) > SIZE_MAX) return fail(FileReadError::OutOfMemory);
-    const size_t size = static_cast<size_t>(st.st_size);
+    uint64_t wanted = static_cast<uint64_t>(st.st_size);
+    if (wanted > options.limit) {
+        if (!options.firstBytesOnly) return fail(FileReadError::TooLarge);
+        wanted = options.limit;
+    }
+    if (wanted > SIZE_MAX) return fail(FileReadError::OutOfMemory);
+    const size_t size = static_cast<size_t>(wanted);
     if (options.check) {
         std::vector<uint8_t> head(std::min(size, options.headBytes));
         head.resize(ReadAt(fd.get(), head.data(), head.size(), 0));

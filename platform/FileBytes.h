@@ -41,8 +41,10 @@ enum class FileReadError {
 using HeadCheck = std::function<bool(std::span<const uint8_t> head)>;
 
 struct FileReadOptions {
-    // Files larger than this are refused (TooLarge) before anything is read.
+    // Files larger than this are refused (TooLarge) before anything is read,
+    // or, with `firstBytesOnly`, give their first `limit` bytes.
     uint64_t limit = UINT64_MAX;
+    bool firstBytesOnly = false;
     // With a check, the first `headBytes` bytes are read and judged first,
     // so that a large file of the wrong kind is refused without reading it whole.
     HeadCheck check = {};

@@ -135,6 +135,9 @@ TEST_F(LoadSongTest, TheReaderRefusesWhatIsNoFileOrTooLargeWithoutWaiting) {
     const std::optional<FileBytes> whole = ReadFileBytes(path, &error, {.limit = 1000});
     ASSERT_TRUE(whole);
     EXPECT_EQ(whole->size, 1000u);
+    const std::optional<FileBytes> first = ReadFileBytes(path, &error, {.limit = 999, .firstBytesOnly = true});
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->size, 999u);
     const std::filesystem::path pipe = folder.path() / "pipe.txt";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     EXPECT_FALSE(ReadFileBytes(pipe, &error, {.limit = 1000}));
