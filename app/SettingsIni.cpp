@@ -33,12 +33,14 @@ std::vector<QByteArray> SplitLines(const QByteArray& bytes) {
         }
     }
     if (start < n) {
-        // A backslash at the very end escapes nothing; kept, it would join
-        // the file to whatever is written after it.
+        // A backslash at the very end, or before a last CR, escapes nothing;
+        // kept, it would join the file to whatever is written after it.
         qsizetype end = n;
+        if (bytes[end - 1] == '\r') --end;
         qsizetype slashes = 0;
         while (end - slashes > start && bytes[end - slashes - 1] == '\\') ++slashes;
         if (slashes % 2 == 1) --end;
+        else end = n;
         lines.push_back(bytes.mid(start, end - start));
     }
     return lines;
