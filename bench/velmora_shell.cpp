@@ -4,7 +4,9 @@
 //   - hand-over: from the start of a second `velmora SONG` to that song's
 //     first note at the first copy, with the first copy running and with it
 //     resident (closed with F4, which needs an X display with a window
-//     manager and xdotool; without them that part is left out).
+//     manager and xdotool; without them that part is left out), and with
+//     the first copy showing a heavy WRD script (a 4096 x 4096 screen copied
+//     onto itself 3000 times, a quarter note into the song).
 // The first copy plays to the recorder of --record-output, which stamps
 // every note-on (VELMORA_TRACE_FD); the song has one note at its start and
 // then only silence, so every stamp after a second start is that start's.
@@ -165,6 +167,39 @@ void WriteSong(const std::string& path) {
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(smf), sizeof smf);
 }
 
+void PutVlq(std::string& out, uint32_t v) {
+    char buf[5];
+    int n = 0;
+    buf[n++] = static_cast<char>(v & 0x7F);
+    while ((v >>= 7) != 0) buf[n++] = static_cast<char>(0x80 | (v & 0x7F));
+    while (n > 0) out += buf[--n];
+}
+
+// A SherryWRD script: time base 48; at its start a 640 x 480 screen and a
+// 4096 x 4096 one; a quarter note later the large one copied onto itself
+// `copies` times, one pixel down and right each.
+void WriteHeavyScript(const std::string& path, int copies) {
+    std::string b("Sherry WRD\0\0\0\0\0\0", 16);
+    const auto packet = [&](uint32_t delta, const std::string& p, bool header = false) {
+        if (!header) PutVlq(b, delta);
+        PutVlq(b, static_cast<uint32_t>(p.size()));
+        b += p;
+    };
+    const auto u16 = [](uint32_t v) { return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; };
+    packet(0, std::string("\x21", 1) + u16(48), true);
+    packet(0, std::string("\x00", 1), true);  // end of the header
+    packet(0, "\x01");
+    packet(0, "\x21" + u16(0));
+    packet(0, "\x25" + u16(0) + u16(640) + u16(480) + std::string(1, '\0'));
+    packet(0, "\x25" + u16(1) + u16(4096) + u16(4096) + std::string(1, '\0'));
+    for (int i = 0; i < copies; ++i)
+        packet(i == 0 ? 48 : 0, "\x61" + u16(1) + u16(1) + "\xFF" + std::string(1, '\0') + u16(0) + u16(0) + u16(4095) + u16(4095) +
+                      u16(1) + u16(1));
+    packet(0, "\x35" + u16(0) + u16(0) + u16(0));
+    b += std::string("\x00\x01\x00", 3);
+    std::ofstream(path, std::ios::binary) << b;
+}
+
 bool HaveWindowManagerTools() {
     return std::getenv("DISPLAY") && std::system("command -v xdotool >/dev/null 2>&1") == 0;
 }
@@ -240,6 +275,33 @@ int main(int argc, char** argv) {
         Report(fromResident ? "hand-over to first note, from resident mode" : "hand-over to first note, running",
                ms);
     }
+
+    // Hand-over while the first copy shows a heavy WRD script: each run
+    // hands the heavy song over first and, once its note has sounded and its
+    // script's copies have begun (a quarter note, 500 ms, later), times the
+    // hand-over of the one-note song.
+    if (resident) {
+        Quit(velmora, first);
+        first = Start(velmora, {"--record-output"}, true);
+        first.trace->waitFor("shown", 0);
+    }
+    const std::string heavy = dir + "/heavy.mid";
+    WriteSong(heavy);
+    WriteHeavyScript(dir + "/heavy.sry", 3000);
+    std::vector<double> heavyMs;
+    for (int i = 0; i < runs; ++i) {
+        const long long loaded = NowNs();
+        Copy load = Start(velmora, {heavy}, false);
+        Wait(load.pid);
+        if (first.trace->waitFor("note", loaded) < 0) continue;
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        const long long t0 = NowNs();
+        Copy second = Start(velmora, {song}, false);
+        const long long note = first.trace->waitFor("note", t0);
+        const int rc = Wait(second.pid);
+        if (note > 0 && rc == 0) heavyMs.push_back((note - t0) / 1e6);
+    }
+    Report("hand-over to first note, heavy WRD script", heavyMs);
     Quit(velmora, first);
     std::filesystem::remove_all(dir);
     return 0;
