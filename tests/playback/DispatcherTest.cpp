@@ -154,7 +154,7 @@ TEST(OutputFilters, Arithmetic) {
 
 TEST_F(EngineTest, TheMasterVolumeGoesOutAtOnceAndAfterEveryReset) {
     Player& p = player();
-    ASSERT_EQ(p.OpenPort(-1), 0);
+    ASSERT_EQ(p.OpenPort(-1), OpenPortResult::Opened);
     p.DispatchEvent(0xB1, 7, 80);
     log().clear();
     p.SetMasterVolume(500);
