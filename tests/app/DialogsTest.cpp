@@ -398,8 +398,10 @@ TEST_F(DialogsTest, EscAndEnterCloseTheAboutBoxAsItsButtonDoes) {
     for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}) {
         VersionWnd& w = p.showVersion();
         ASSERT_TRUE(w.isVisible());
+        // Where the focus is: in the report, or on the button.
+        QWidget* focus = key == Qt::Key_Escape ? static_cast<QWidget*>(w.Text1) : w.Command1;
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-        QApplication::sendEvent(&w, &press);
+        QApplication::sendEvent(focus, &press);
         EXPECT_FALSE(w.isVisible()) << key;
         EXPECT_EQ(p.versionWnd(), &w) << "hidden, as by 閉じる, not closed";
     }
