@@ -44,6 +44,7 @@
 #include "playlist/ArchiveAccess.h"
 #include "playlist/Documents.h"
 #include "playlist/Engine.h"
+#include "playlist/PlayFiles.h"
 #include "playlist/EntryPath.h"
 #include "playlist/OpenPaths.h"
 #include "playlist/PackSongs.h"
@@ -519,8 +520,10 @@ void Program::dockMainWindow() {
 }
 
 void Program::Start(const std::string& songPath) {
-    // Copies staged by a packing that was killed are of no use to anyone.
+    // Copies staged by a packing that was killed, and songs taken out of
+    // archives by a run that was killed, are of no use to anyone.
     RemoveWorkLeftovers();
+    RemovePlayLeftovers();
     LoadArrangements();
     ctlWnd_->BuildPortMenu(deps_.midiOut.devices());
     // The settings place both windows and set the engine, the menus and the

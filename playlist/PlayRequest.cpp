@@ -22,10 +22,25 @@ std::string Trimmed(std::string s) {
 }  // namespace
 
 PlayOutcome PlayRequest::PlayEntry(const PlayListEntry& entry) {
+    const PlayOutcome result = start(entry);
+    if (result == PlayOutcome::Started)
+        files_.Started();
+    else
+        files_.Failed();
+    return result;
+}
+
+PlayOutcome PlayRequest::start(const PlayListEntry& entry) {
     Player& player = deps_.player;
     std::string path;
     if (!entry.archive.empty()) {
-        path = deps_.archive ? Trimmed(deps_.archive->ExtractEntry(entry)) : std::string();
+        if (deps_.archive) {
+            // A folder of this start's own: members of the same name in other
+            // entries, or left by another song, are never taken for this one's.
+            const std::string folder = files_.NewExtractionFolder();
+            path = Trimmed(folder.empty() ? deps_.archive->ExtractEntry(entry)
+                                          : deps_.archive->ExtractEntry(entry, folder));
+        }
     } else if (entry.folder.empty() || entry.folder.back() == '/') {
         path = entry.folder + entry.fileName;
     } else {
@@ -73,6 +88,7 @@ PlayOutcome PlayRequest::PlayEntry(const PlayListEntry& entry) {
         formatText = "SMF Format ";
     }
     if (path.empty()) return PlayOutcome::NotStarted;  // the unwrapper or the converter has said why; the old song keeps playing
+    if (path != sourcePath) files_.NoteConverted(path);
     if (path != sourcePath && refused(path)) return PlayOutcome::NotStarted;
 
     // The new song is read into a model of its own before the old one is

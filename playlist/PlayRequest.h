@@ -4,11 +4,14 @@
 // format and converts it when needed, reads it, and hands the engine the
 // loaded song (Player::StartLoadedSong); then the song's documents go on the
 // document page. Nothing of the old song is touched until the new song has
-// been read. UI thread only.
+// been read. An archive entry is taken out into a folder of its own start;
+// that folder and a converted copy go when the next song has started, or at
+// once when this one does not. UI thread only.
 
 #include "platform/MessageBox.h"
 #include "playlist/PlayListEntry.h"
 #include "playback/PlayerView.h"
+#include "playlist/PlayFiles.h"
 #include "playlist/SongLoader.h"
 #include "playlist/SongSources.h"
 
@@ -48,7 +51,11 @@ public:
     PlayOutcome PlayEntry(const PlayListEntry& entry);
 
 private:
+    PlayOutcome start(const PlayListEntry& entry);
+
     PlayRequestDeps deps_;
+    // What the starts made in the work folder; it goes with the request.
+    PlayFiles files_;
 };
 
 }  // namespace velmora
