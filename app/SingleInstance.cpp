@@ -143,7 +143,9 @@ void InstanceServer::setReady() {
 }
 
 void InstanceServer::takeConnections() {
-    for (;;) {
+    // A few at a time, so that a flood of connections cannot keep the
+    // program from its other work: the notifier calls again for the rest.
+    for (int taken = 0; taken < 16; ++taken) {
         const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd >= 0) {
             adopt(fd);
@@ -188,12 +190,18 @@ void InstanceServer::adopt(int fd) {
         return;
     }
     sending_.push_back(socket);
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrom(socket); });
     while (sending_.size() > limits_.maxSending) {
         const QPointer<QLocalSocket> oldest = sending_.front();
-        sending_.pop_front();
-        if (oldest) drop(oldest);
+        if (!oldest) {
+            sending_.pop_front();
+            continue;
+        }
+        // A second start sends its frame right after it connects: what has
+        // come meanwhile is read before the connection would go.
+        oldest->waitForReadyRead(0);
+        if (oldest && !sending_.empty() && sending_.front() == oldest) drop(oldest);
     }
-    connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrom(socket); });
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
     QTimer::singleShot(limits_.frameTime, socket, [this, socket] {
         if (std::find(sending_.begin(), sending_.end(), socket) != sending_.end()) drop(socket);
