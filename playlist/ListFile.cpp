@@ -2,6 +2,7 @@
 
 #include "platform/AsciiCase.h"
 #include "platform/Fd.h"
+#include "platform/PartFile.h"
 #include "platform/TextCodec.h"
 #include "playlist/EntryPath.h"
 #include "platform/FileBytes.h"
@@ -11,7 +12,6 @@
 #include <cstdio>
 #include <cstring>
 #include <algorithm>
-#include <atomic>
 #include <filesystem>
 
 #include <fcntl.h>
@@ -21,20 +21,6 @@
 namespace velmora {
 
 namespace {
-
-// The process's file mode mask, read without setting it: setting it to read
-// it back would change it for a moment under every other thread creating
-// files. 022 when the system does not say.
-mode_t CurrentUmask() {
-    std::FILE* status = std::fopen("/proc/self/status", "re");
-    if (status == nullptr) return 022;
-    unsigned mask = 022;
-    char line[256];
-    while (std::fgets(line, sizeof line, status) != nullptr)
-        if (std::sscanf(line, "Umask: %o", &mask) == 1) break;
-    std::fclose(status);
-    return static_cast<mode_t>(mask & 0777);
-}
 
 // Lines of raw bytes, each ended by CR LF, a lone CR or a LF; a last line
 // without an ending counts, an ending at the very end adds no empty line.
@@ -154,40 +140,13 @@ std::string ListFileText(std::span<const PlayListEntry> entries) {
 }
 
 std::optional<std::string> WriteListFile(const std::string& path, std::span<const PlayListEntry> entries) {
-    const std::string text = ListFileText(entries);
-    const std::string folder = FolderOf(path).empty() ? "." : FolderOf(path);
-    std::string temp = JoinPath(folder, "." + FileNameOf(path) + ".XXXXXX");
-    // The new list is written as an unnamed file where the file system has
-    // them, so a run killed meanwhile leaves nothing; it is named only once
-    // it is complete. Elsewhere a hidden file beside the list serves.
-    int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-    const bool unnamed = fd >= 0;
-    if (!unnamed) fd = ::mkstemp(temp.data());
-    if (fd < 0) return std::string(std::strerror(errno));
-    bool named = !unnamed;
-    bool ok = WriteAll(fd, text);
-    const int err = ok ? 0 : errno;
-    // The list is for the user to share: readable as an ordinary file is.
-    ok = ok && ::fchmod(fd, 0666 & ~CurrentUmask()) == 0 && ::fsync(fd) == 0;
-    if (ok && unnamed) {
-        // The finished file gets a hidden name only now, to be renamed at once.
-        static std::atomic<unsigned> counter{0};
-        temp = JoinPath(folder, "." + FileNameOf(path) + "." + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        const std::string self = "/proc/self/fd/" + std::to_string(fd);
-        ok = ::linkat(fd, "", AT_FDCWD, temp.c_str(), AT_EMPTY_PATH) == 0 ||
-             ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0;
-        if (!ok) {
-            const std::string reason = std::strerror(errno);
-            ::close(fd);
-            return reason;
-        }
-        named = true;
-    }
-    ok = ::close(fd) == 0 && ok;
-    if (ok && ::rename(temp.c_str(), path.c_str()) == 0) return std::nullopt;
-    const std::string reason = std::strerror(err != 0 ? err : errno);
-    if (named) ::unlink(temp.c_str());
-    return reason;
+    // Written beside the list and renamed over it, so a failed or killed save
+    // leaves the old list and nothing else. The list is for the user to
+    // share: readable as an ordinary file is (0666 less the umask).
+    PartFile part(path, 0666);
+    if (part.fd() < 0) return std::string(std::strerror(errno));
+    if (!WriteAll(part.fd(), ListFileText(entries)) || !part.commit()) return std::string(std::strerror(errno));
+    return std::nullopt;
 }
 
 }  // namespace velmora

@@ -2,6 +2,7 @@
 
 #include "platform/AsciiCase.h"
 #include "platform/Fd.h"
+#include "platform/PartFile.h"
 
 #include "plugins/archiver/LzhWriter.h"
 #include "plugins/archiver/MemberNames.h"
@@ -338,100 +339,6 @@ std::optional<Target> ResolveTarget(const std::string& archivePath, std::string&
     return t;
 }
 
-constexpr std::string_view kPartInfix = ".part-";
-
-std::string FolderOfPath(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
-}
-
-std::string NameOfPath(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// Named part files of this archive left by runs that were killed: ours by
-// their name (the archive's name, ".part-", the process number), regular,
-// of this user, and their process gone.
-void RemoveStaleParts(const std::string& target) {
-    const std::string prefix = NameOfPath(target) + std::string(kPartInfix);
-    Fd folder(::open(FolderOfPath(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.get() < 0) return;
-    const int listFd = ::openat(folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* d = listFd < 0 ? nullptr : ::fdopendir(listFd);
-    if (d == nullptr) {
-        if (listFd >= 0) ::close(listFd);
-        return;
-    }
-    std::vector<std::string> stale;
-    while (const dirent* e = ::readdir(d)) {
-        const std::string name = e->d_name;
-        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
-        const std::string rest = name.substr(prefix.size());
-        const size_t dash = rest.find('-');
-        if (dash == 0 || dash == std::string::npos ||
-            rest.find_first_not_of("0123456789-") != std::string::npos)
-            continue;
-        const long pid = std::strtol(rest.substr(0, dash).c_str(), nullptr, 10);
-        const bool gone = pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
-        if (!gone) continue;
-        struct stat st {};
-        if (::fstatat(folder.get(), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-            st.st_uid == ::geteuid())
-            stale.push_back(name);
-    }
-    ::closedir(d);
-    for (const std::string& name : stale) ::unlinkat(folder.get(), name.c_str(), 0);
-}
-
-// The new archive while it is written: an unnamed file in the target's
-// folder where the file system has them (a killed run then leaves nothing),
-// otherwise a named part file.
-class PartFile {
-public:
-    explicit PartFile(const std::string& target) : target_(target) {
-        static std::atomic<unsigned> counter{0};
-        name_ = target + std::string(kPartInfix) + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-        fd_ = ::open(FolderOfPath(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-        if (fd_ < 0) {
-            fd_ = ::open(name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-            named_ = fd_ >= 0;
-        }
-    }
-    ~PartFile() {
-        if (fd_ >= 0) ::close(fd_);
-        if (named_) ::unlink(name_.c_str());
-    }
-    PartFile(const PartFile&) = delete;
-    PartFile& operator=(const PartFile&) = delete;
-
-    int fd() const { return fd_; }
-
-    // Gives the finished file the target's name (and the old file's mode).
-    bool commit(const Target& t) {
-        if (fd_ < 0) return false;
-        if (t.exists && ::fchmod(fd_, t.mode) != 0) return false;
-        if (::fsync(fd_) != 0) return false;
-        if (!named_) {
-            const std::string self = "/proc/self/fd/" + std::to_string(fd_);
-            if (::linkat(fd_, "", AT_FDCWD, name_.c_str(), AT_EMPTY_PATH) != 0 &&
-                ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name_.c_str(), AT_SYMLINK_FOLLOW) != 0)
-                return false;
-            named_ = true;
-        }
-        const bool closed = ::close(fd_) == 0;
-        fd_ = -1;
-        if (!closed || ::rename(name_.c_str(), target_.c_str()) != 0) return false;
-        named_ = false;
-        return true;
-    }
-
-private:
-    std::string target_, name_;
-    int fd_ = -1;
-    bool named_ = false;
-};
-
 }  // namespace
 
 CommandResult AddToLzh(const std::string& archivePath, const std::vector<std::string>& files, LzhWrite mode) {
@@ -453,8 +360,6 @@ CommandResult AddToLzh(const std::string& archivePath, const std::vector<std::st
         outcome.note(kArchiverCannotWrite, why);
         return outcome.result();
     }
-    RemoveStaleParts(target->path);
-
     // The old members that stay: read for their names first, so that the
     // code page of all names is known before the first header is written.
     std::vector<std::string> names;
@@ -533,7 +438,7 @@ CommandResult AddToLzh(const std::string& archivePath, const std::vector<std::st
         return outcome.result();
     }
     written = written && WriteAll(part.fd(), std::span<const uint8_t>(&kLzhEndMark, 1));
-    if (!written || !part.commit(*target))
+    if (!written || !part.commit(target->exists ? std::optional<mode_t>(target->mode) : std::nullopt))
         outcome.note(errno == ENOSPC || errno == EDQUOT ? kArchiverNoRoom : kArchiverCannotWrite, archivePath + ": cannot write the archive");
     return outcome.result();
 }

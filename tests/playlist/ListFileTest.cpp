@@ -178,6 +178,19 @@ TEST(ListWriter, AKilledWriteLeavesTheOldFileAndNothingElse) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "a half file was left";
 }
 
+TEST(ListWriter, APartFileOfAKilledSaveGoesAtTheNextSaveOfThatList) {
+    TempFolder dir;
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);  // a process that is gone
+    const std::string part = "list.mlt.part-" + std::to_string(child) + "-0";
+    dir.write(part, {'h', 'a', 'l', 'f'});
+    dir.write("other.mlt.part-" + std::to_string(child) + "-0", {'x'});
+    ASSERT_FALSE(WriteListFile((dir.path() / "list.mlt").string(), {{PlayListEntry{"a.mid", "/m", ""}}}).has_value());
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / part));
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / ("other.mlt.part-" + std::to_string(child) + "-0")));
+}
+
 TEST(ListWriter, AFailedWriteLeavesTheOldFileAndNoHalfFile) {
     if (::geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
     TempFolder dir;
