@@ -17,12 +17,11 @@ fail() { echo "FAIL: $*"; cat "$out/log" 2>/dev/null; exit 1; }
 # Polls for at most twenty seconds (a loaded test machine starts X slowly).
 until_true() { for _ in $(seq 400); do eval "$1" && return 0; sleep 0.05; done; return 1; }
 
-display=""
-for n in $(seq 91 120); do
-  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=":$n"; break; }
-done
-[ -n "$display" ] || { echo "no free display: skipped"; exit 77; }
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 & pids+=($!)
+# Xvfb picks a free display itself and names it on descriptor 3, so runs
+# side by side (several checkouts testing at once) never share a display.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$out/display" >/dev/null 2>&1 & pids+=($!)
+until_true '[ -s "$out/display" ]' || fail "Xvfb did not name a display"
+display=":$(head -1 "$out/display")"
 export DISPLAY="$display"
 until_true 'xprop -root >/dev/null 2>&1' || fail "Xvfb did not start"
 openbox >/dev/null 2>&1 & pids+=($!)
