@@ -168,6 +168,9 @@ public:
     // ---- the play list's position (UI thread; the tick moves PlayIndex) ----
     void SetPlayIndex(int32_t index);
     void SetPlayCount(int32_t count);
+    // PlayIndex becomes map(PlayIndex) in one step: an index the tick stores
+    // meanwhile is mapped the same way (the list was reordered under it).
+    void MapPlayIndex(const std::function<int32_t(int32_t)>& map);
 
     // ---- the program shell (UI thread) ----
     // ResidentHidden: the windows are hidden; a song that cannot start then

@@ -101,6 +101,12 @@ void Player::SongRefused() {
 void Player::SetPlayIndex(int32_t index) { playList_.playIndex.store(index, std::memory_order_relaxed); }
 void Player::SetPlayCount(int32_t count) { playList_.playCount.store(count, std::memory_order_relaxed); }
 
+void Player::MapPlayIndex(const std::function<int32_t(int32_t)>& map) {
+    int32_t index = playList_.playIndex.load(std::memory_order_relaxed);
+    while (!playList_.playIndex.compare_exchange_weak(index, map(index), std::memory_order_relaxed)) {
+    }
+}
+
 void Player::SetResidentHidden(bool hidden) {
     Store(state_.residentHidden, static_cast<int16_t>(hidden ? -1 : 0));
     if (hidden) state_.sliderLeft = kKnobLeftMin;

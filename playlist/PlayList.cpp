@@ -42,6 +42,7 @@ bool PlayList::play(int32_t k) {
     busy_ = true;
     const bool started = request_.PlayEntry(entry) == PlayOutcome::Started;
     busy_ = false;
+    if (started) currentRemoved_ = false;
     if (onIdle_) onIdle_();
     return started;
 }
@@ -52,7 +53,7 @@ bool PlayList::RebuildFileList(int32_t count, bool append) {
     if (view_) view_->showFileList(std::span<const PlayListEntry>(entries_).subspan(1, static_cast<size_t>(count)));
     if (append) {
         player_.SetPlayCount(count);
-        if (view_) view_->tickFileList(PlayIndex());
+        if (view_) view_->tickFileList(currentRemoved_ ? 0 : PlayIndex());
         return false;
     }
     // The new size holds from the start of its first song, so the end of
@@ -116,7 +117,7 @@ void PlayList::PlayPrevEntry() {
 void PlayList::FileListClick(int index) {
     const int32_t k = index + 1;
     // "なし" (no list yet) and the current song do nothing.
-    if (busy_ || k < 1 || k > PlayCount() || k == PlayIndex()) return;
+    if (busy_ || k < 1 || k > PlayCount() || (k == PlayIndex() && !currentRemoved_)) return;
     if (!play(k)) return;
     player_.SetPlayIndex(k);
     if (view_) view_->tickFileList(k);
@@ -125,5 +126,71 @@ void PlayList::FileListClick(int index) {
 void PlayList::ListModeClick(int index) { SetOpenMode(index); }
 
 void PlayList::Forget() { player_.SetPlayCount(0); }
+
+bool PlayList::RemoveEntries(std::vector<int32_t> entries) {
+    const int32_t count = PlayCount();
+    if (busy_ || entries.empty()) return false;
+    std::vector<bool> removed(static_cast<size_t>(count) + 1, false);
+    for (int32_t k : entries) {
+        if (k < 1 || k > count) return false;
+        removed[static_cast<size_t>(k)] = true;
+    }
+    std::vector<int32_t> order;
+    for (int32_t k = 1; k <= count; ++k)
+        if (!removed[static_cast<size_t>(k)]) order.push_back(k);
+    reorder(order);
+    return true;
+}
+
+bool PlayList::MoveEntries(std::vector<int32_t> entries, int32_t before) {
+    const int32_t count = PlayCount();
+    if (busy_ || entries.empty() || before < 1 || before > count + 1) return false;
+    std::vector<bool> moving(static_cast<size_t>(count) + 1, false);
+    for (int32_t k : entries) {
+        if (k < 1 || k > count || moving[static_cast<size_t>(k)]) return false;
+        moving[static_cast<size_t>(k)] = true;
+    }
+    std::vector<int32_t> order;
+    for (int32_t k = 1; k <= count + 1; ++k) {
+        if (k == before) order.insert(order.end(), entries.begin(), entries.end());
+        if (k <= count && !moving[static_cast<size_t>(k)]) order.push_back(k);
+    }
+    reorder(order);
+    return true;
+}
+
+void PlayList::reorder(const std::vector<int32_t>& order) {
+    const int32_t count = PlayCount();
+    const auto newCount = static_cast<int32_t>(order.size());
+    // Where each old entry went (0: removed), and for a removed one the new
+    // place of the last entry before it that stayed.
+    std::vector<int32_t> placed(static_cast<size_t>(count) + 1, 0);
+    for (int32_t n = 0; n < newCount; ++n) placed[static_cast<size_t>(order[static_cast<size_t>(n)])] = n + 1;
+    std::vector<int32_t> before(static_cast<size_t>(count) + 1, 0);
+    for (int32_t k = 1, kept = 0; k <= count; ++k) {
+        if (placed[static_cast<size_t>(k)] != 0) ++kept;
+        before[static_cast<size_t>(k)] = kept;
+    }
+    std::vector<PlayListEntry> moved;
+    moved.reserve(order.size());
+    for (int32_t k : order) moved.push_back(std::move(entries_[static_cast<size_t>(k)]));
+    for (int32_t n = 0; n < newCount; ++n) entries_[static_cast<size_t>(n + 1)] = std::move(moved[static_cast<size_t>(n)]);
+
+    // The sequencer thread moves PlayIndex at the end of a song: an index it
+    // stored meanwhile is one of the old list, and is mapped the same way.
+    bool gone = false;
+    player_.MapPlayIndex([&](int32_t index) {
+        gone = index >= 1 && index <= count && placed[static_cast<size_t>(index)] == 0;
+        return index < 1 || index > count ? index
+               : gone                     ? before[static_cast<size_t>(index)]
+                                          : placed[static_cast<size_t>(index)];
+    });
+    player_.SetPlayCount(newCount);
+    if (gone) currentRemoved_ = true;
+    if (view_) {
+        view_->showFileList(Entries());
+        view_->tickFileList(currentRemoved_ || newCount == 0 ? 0 : PlayIndex());
+    }
+}
 
 }  // namespace velmora

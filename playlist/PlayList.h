@@ -78,6 +78,19 @@ public:
     // Going resident: no list any more (the menu keeps its items).
     void Forget();
 
+    // ---- editing (the play-list window) ----
+    // Each keeps the song that plays where it is in the list, so that the
+    // next song is the one that follows it now, and tells the view. Refused
+    // (false) while a play request runs, and for entries outside 1..PlayCount.
+    //
+    // Removes the entries (1-based, any order). A removed current entry
+    // goes on playing, marked nowhere; the next song is the entry that
+    // followed it. Removing every entry leaves no list.
+    bool RemoveEntries(std::vector<int32_t> entries);
+    // Moves the entries (1-based, kept in their order) to stand before entry
+    // `before` of the list as it is now (PlayCount + 1: at the end).
+    bool MoveEntries(std::vector<int32_t> entries, int32_t before);
+
     // A play request of this list is running (it lets window events run):
     // a start asked for meanwhile is dropped, the running one wins. An
     // opening that arrives meanwhile waits (see FileCommands); `onIdle` runs
@@ -90,6 +103,9 @@ public:
 
 private:
     bool play(int32_t k);
+    // Puts the list in the order `order` (the old 1-based indexes, each
+    // once; those left out are removed) and moves PlayIndex with its entry.
+    void reorder(const std::vector<int32_t>& order);
 
     Player& player_;
     PlayRequest& request_;
@@ -99,6 +115,7 @@ private:
     bool busy_ = false;
     std::function<void()> onIdle_;
     std::function<bool()> startHold_;
+    bool currentRemoved_ = false;  // the song that plays is no longer in the list
 };
 
 }  // namespace velmora
