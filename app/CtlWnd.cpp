@@ -78,8 +78,15 @@ void CtlWnd::buildMenus() {
         if (playList_) playList_->PlayPrevEntry();
     });
     FileListMenu->addSeparator();
+    // A list too long for a menu is reached through the play-list window.
+    longListEntry_ = Entry(FileListMenu, QStringLiteral("プレイリスト"), "LongFileList");
+    longListEntry_->setVisible(false);
     // "なし" stands in for the list until one is built; it has nothing to play.
     FileList.push_back(Pending(FileListMenu, QStringLiteral("なし"), "FileList"));
+    playListEntry_ = Entry(FileMenu, QStringLiteral("プレイリスト"), "PlayListWindow");
+    playListEntry_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    for (QAction* a : {longListEntry_, playListEntry_})
+        connect(a, &QAction::triggered, this, &CtlWnd::playListWindowRequested);
     ListModeMenu = FileMenu->addMenu(QStringLiteral("オープンモード"));
     ListModeMenu->setObjectName(QStringLiteral("ListModeMenu"));
     auto* listModes = new QActionGroup(this);
@@ -322,6 +329,11 @@ void CtlWnd::showFileList(std::span<const PlayListEntry> entries) {
             tickFileList(shownTick_);
         });
     }
+    // A menu taller than the screen runs off it: a long list is left to the
+    // play-list window.
+    const bool fits = entries.size() <= kFileListMenuLimit;
+    for (QAction* a : FileList) a->setVisible(fits);
+    longListEntry_->setVisible(!fits);
 }
 
 void CtlWnd::tickFileList(int32_t entry) {

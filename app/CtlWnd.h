@@ -130,6 +130,10 @@ public:
     };
     TestParts testParts() const;
 
+    // The longest list the "ファイルリスト" menu shows entry by entry; a
+    // longer one shows the entry "プレイリスト" there instead.
+    static constexpr size_t kFileListMenuLimit = 40;
+
 signals:
     void fileOpenRequested();    // "ファイルを開く"
     void folderOpenRequested();  // "フォルダを開く"
@@ -137,6 +141,8 @@ signals:
     void settingsRequested();    // "設定全般"
     void helpRequested();        // "ヘルプ"
     void versionRequested();     // "バージョン情報"
+    // "プレイリスト" (Ctrl+L), or its stand-in for a long list in "ファイルリスト".
+    void playListWindowRequested();
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -191,6 +197,8 @@ private:
     std::function<bool()> closeQuery_;
     std::function<void()> fullExitHandler_;
     std::function<void()> wrdButtonHandler_;
+    QAction* playListEntry_ = nullptr;
+    QAction* longListEntry_ = nullptr;
     bool exited_ = false;
 };
 

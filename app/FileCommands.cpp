@@ -23,21 +23,21 @@ FileCommands::FileCommands(PlayList& list, const OpenSources& sources, FileDialo
         QMetaObject::invokeMethod(
             this,
             [this] {
-                std::vector<std::vector<std::string>> openings;
+                std::vector<Waiting> openings;
                 openings.swap(waiting_);
-                for (const auto& paths : openings) Open(paths);
+                for (const Waiting& w : openings) Open(w.paths, w.into);
             },
             Qt::QueuedConnection);
     });
 }
 
-void FileCommands::Open(const std::vector<std::string>& paths) {
+void FileCommands::Open(const std::vector<std::string>& paths, OpenInto into) {
     if (paths.empty()) return;
     if (list_.busy() || !waiting_.empty()) {
-        waiting_.push_back(paths);
+        waiting_.push_back({paths, into});
         return;
     }
-    OpenPaths(paths, list_, sources_);
+    OpenPaths(paths, list_, sources_, into);
 }
 
 void FileCommands::FileOpenClick() {

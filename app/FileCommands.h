@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "playlist/OpenPaths.h"
 #include "playlist/PlayListEntry.h"
 
 class QMimeData;
@@ -22,7 +23,6 @@ namespace velmora {
 class FileDialogs;
 class MessageSink;
 class PlayList;
-struct OpenSources;
 
 class FileCommands : public QObject {
     Q_OBJECT
@@ -45,7 +45,7 @@ public:
     // is being started (the start lets window events run, so a drop or a
     // second start's hand-over can arrive then) the opening waits until that
     // start is over, and openings run in the order they came.
-    void Open(const std::vector<std::string>& paths);
+    void Open(const std::vector<std::string>& paths, OpenInto into = OpenInto::ByOpenMode);
 
     // `target` takes drops of files, and so do its children that do not take
     // drops of their own: the dropped paths are opened in the order given.
@@ -62,7 +62,11 @@ private:
     FileDialogs& dialogs_;
     QWidget* owner_;
     LzhPacking lzh_;
-    std::vector<std::vector<std::string>> waiting_;
+    struct Waiting {
+        std::vector<std::string> paths;
+        OpenInto into;
+    };
+    std::vector<Waiting> waiting_;
 };
 
 }  // namespace velmora

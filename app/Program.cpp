@@ -14,6 +14,8 @@
 #include "app/CtlWnd.h"
 #include "app/ProgramIcon.h"
 #include "app/LibraryReport.h"
+#include "app/ListWnd.h"
+#include "app/PlayListViews.h"
 #include "app/PlayerKeys.h"
 #include "app/FileCommands.h"
 #include "app/FileDialogs.h"
@@ -143,7 +145,11 @@ Program::Program(ProgramDeps deps) : deps_(deps) {
     if (ownMessages_) ownMessages_->setOwner(ctlWnd_.get());
     mainWnd_->setControlPanel(ctlWnd_->CTLBase());
     view_->attach(player_, mainWnd_.get(), ctlWnd_.get());
-    playList_->setView(ctlWnd_.get());
+    // The list shows in the control window's menu and, once it is opened,
+    // in the play-list window.
+    listViews_ = std::make_unique<PlayListViews>();
+    listViews_->add(ctlWnd_.get());
+    playList_->setView(listViews_.get());
     ctlWnd_->attachPlayList(playList_);
 
     documentPage_ = new DocumentPage(mainWnd_->documentPage());
@@ -268,6 +274,8 @@ void Program::wire() {
     playerKeys_->addWindow(ctlWnd_.get());
     playerKeys_->addWindow(mainWnd_.get());
     ShareShortcuts(ctlWnd_.get(), mainWnd_.get());
+
+    connect(ctlWnd_.get(), &CtlWnd::playListWindowRequested, this, [this] { showPlayListWindow(); });
 }
 
 void Program::openUrl(const QUrl& url) {
@@ -492,6 +500,30 @@ OpenSources& Program::openSources() { return engine_->sources(); }
 
 VersionWnd* Program::versionWnd() const { return versionWnd_.data(); }
 
+ListWnd& Program::listWnd() {
+    if (!listWnd_) {
+        // Made when first asked for: it takes the list as it stands, and
+        // follows it from then on.
+        listWnd_ = new ListWnd(*playList_, ctlWnd_.get());
+        listWnd_->tickFileList(listViews_->ticked());
+        listViews_->add(listWnd_);
+        playerKeys_->addWindow(listWnd_);
+        ShareShortcuts(ctlWnd_.get(), listWnd_);
+        // Files dropped on the play-list window join the list, whatever the open mode.
+        listWnd_->setDropHandler(
+            [this](const std::vector<std::string>& paths) { fileCommands_->Open(paths, OpenInto::Append); });
+    }
+    return *listWnd_;
+}
+
+ListWnd& Program::showPlayListWindow() {
+    listWnd();
+    ShowCentredOn(listWnd_, ctlWnd_.get());
+    listWnd_->raise();
+    listWnd_->activateWindow();
+    return *listWnd_;
+}
+
 void Program::showHelp() { openUrl(QUrl::fromLocalFile(QString::fromStdString(deps_.helpPage))); }
 
 void Program::SyncLiveLabels() {
@@ -629,6 +661,7 @@ void Program::goResident() {
     view_->setSliderKnob(kKnobLeftMin);
     // The list is dropped; its menu entries stay as they are.
     playList_->Forget();
+    if (listWnd_) listWnd_->showFileList({});
     showTray(true);
     emit residentChanged(true);
 }

@@ -44,6 +44,8 @@ class FileCommands;
 class FileDialogs;
 class PlayList;
 class PlayerKeys;
+class ListWnd;
+class PlayListViews;
 struct OpenSources;
 class MainWnd;
 class MenuObj;
@@ -159,6 +161,7 @@ public:
     WrdWnd& wrdWnd() { return *wrdWnd_; }
     WindowCoupling& coupling() { return *coupling_; }
     PlayerKeys& playerKeys() { return *playerKeys_; }
+    ListWnd& listWnd();  // made on first use
 
     // ---- settings and arrangements ----
     // Reads the arrangement files and rebuilds the "アレンジ" menu; with no
@@ -177,6 +180,7 @@ public:
     // ---- dialogs and help (the menu entries; made on first use) ----
     SettingWnd& showSettings();  // "設定全般"
     VersionWnd& showVersion();   // "バージョン情報"
+    ListWnd& showPlayListWindow();  // "プレイリスト", Ctrl+L
     void showHelp();             // "ヘルプ", F1
     SettingWnd* settingWnd() const { return settingWnd_.get(); }
     VersionWnd* versionWnd() const;  // null until shown, and after its close box
@@ -227,6 +231,8 @@ private:
     EffectPage* effectPage_ = nullptr;  // a child of the main window's effect page
     WindowCoupling* coupling_ = nullptr;
     PlayerKeys* playerKeys_ = nullptr;  // the keys of every window of the program
+    std::unique_ptr<PlayListViews> listViews_;  // the menu and the play-list window
+    ListWnd* listWnd_ = nullptr;  // a tool window of the control window, made on first use
     std::unique_ptr<PartLabelSync> labelSync_;
     QTimer* labelTimer_ = nullptr;
     bool ended_ = false;

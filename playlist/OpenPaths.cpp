@@ -149,11 +149,12 @@ std::string LeftOutMessage(int32_t leftOut) {
            "曲は入りませんでした";
 }
 
-OpenResult OpenPaths(const std::vector<std::string>& paths, PlayList& list, const OpenSources& sources) {
+OpenResult OpenPaths(const std::vector<std::string>& paths, PlayList& list, const OpenSources& sources,
+                     OpenInto into) {
     // Decided before anything is read: a list that exists now gets the new
     // entries behind it in append mode; the old list stays in force until
     // the new one is installed.
-    const bool append = list.OpeningAppends();
+    const bool append = into == OpenInto::Append ? list.PlayCount() != 0 : list.OpeningAppends();
     int32_t n = append ? list.PlayCount() : 0;
     std::vector<PlayListEntry> entries = CollectEntries(paths, sources);
     OpenResult r;

@@ -53,11 +53,18 @@ struct OpenResult {
     int32_t leftOut = 0;  // beyond the list's capacity
 };
 
-// Collects the entries and installs them: appended when the open mode says
-// so and a list exists, else as a new list whose first entry starts. An
-// opening that yields nothing changes nothing. Beyond 1000 entries the rest
-// is left out, with one message saying how many.
-OpenResult OpenPaths(const std::vector<std::string>& paths, PlayList& list, const OpenSources& sources);
+// How an opening treats a list that exists.
+enum class OpenInto {
+    ByOpenMode,  // appended in "リストに追加", a new list in "リストを新規作成"
+    Append,      // appended whatever the mode (drops on the play-list window)
+};
+
+// Collects the entries and installs them: appended when `into` says so and
+// a list exists, else as a new list whose first entry starts. An opening
+// that yields nothing changes nothing. Beyond 1000 entries the rest is left
+// out, with one message saying how many.
+OpenResult OpenPaths(const std::vector<std::string>& paths, PlayList& list, const OpenSources& sources,
+                     OpenInto into = OpenInto::ByOpenMode);
 
 // The message for entries left out of a full list.
 std::string LeftOutMessage(int32_t leftOut);
