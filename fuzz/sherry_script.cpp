@@ -45,10 +45,11 @@ public:
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SherryScript script(std::vector<uint8_t>(data, data + size), std::make_unique<OnePicture>(), {}, 4u << 20);
     if (!script.ok()) return 0;
-    // Forward in steps, far forward, then back before the last command run
-    // (a rewind) at another division.
+    // Forward in steps, far forward (over as many updates as its work
+    // takes, up to a few), then back before the last command run (a rewind)
+    // at another division.
     volatile uint32_t sink = 0;
-    for (uint32_t tick : {480u, 1u << 30, 7u}) {
+    for (uint32_t tick : {480u, 1u << 30, 1u << 30, 1u << 30, 1u << 30, 7u}) {
         script.processTo(tick, tick == 7u ? 1u : 480u);
         if (script.takeChanged()) sink = sink + script.picture()[kPicturePixels / 2];
     }
