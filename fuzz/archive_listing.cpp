@@ -12,9 +12,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <span>
 #include <string>
+#include <vector>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -59,14 +61,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     file.store(bytes);
     for (const ArchiveFormat format : {ArchiveFormat::Lzh, ArchiveFormat::Zip}) {
         // The plugin's search ends with "no more" or "damaged", nothing else.
+        // The first members it reports are asked for again by their places,
+        // as the player asks for a song and its companions.
+        std::vector<velmora::archiver::MemberRequest> byPlace;
         if (ArchiveHandle h = velmora::archiver::OpenArchiveHandle(format, file.path.c_str())) {
             MemberInfo info;
+            size_t place = 0;
             int r = velmora::archiver::FindFirstMember(h, "*", &info);
-            while (r == 0) r = velmora::archiver::FindNextMember(h, &info);
+            while (r == 0) {
+                if (byPlace.size() < 4) byPlace.push_back({std::string(info.fileName, strnlen(info.fileName, sizeof info.fileName)), place});
+                ++place;
+                r = velmora::archiver::FindNextMember(h, &info);
+            }
             if (r != -1 && r != kArchiverDamaged) std::abort();
             velmora::archiver::CloseArchiveHandle(h);
         }
         velmora::archiver::ExtractMembers(file.path, format, out, {"*.mid", "*.png"});
+        velmora::archiver::ExtractRequested(file.path, format, out, byPlace);
         // Whatever was written is a plain file right in the folder.
         std::error_code ec;
         for (const auto& e : std::filesystem::directory_iterator(out, ec)) {
