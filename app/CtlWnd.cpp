@@ -221,11 +221,11 @@ void CtlWnd::checkPort(int32_t port) {
     for (size_t i = 0; i < MIDIPortNum.size(); ++i) MIDIPortNum[i]->setChecked(static_cast<int32_t>(i) == port);
 }
 
-int32_t CtlWnd::checkedPort() const {
+std::optional<int32_t> CtlWnd::checkedPort() const {
     if (MIDIPortMapper->isChecked()) return -1;
     for (size_t i = 0; i < MIDIPortNum.size(); ++i)
         if (MIDIPortNum[i]->isChecked()) return static_cast<int32_t>(i);
-    return -2;
+    return std::nullopt;
 }
 
 void CtlWnd::setOpenMode(int32_t mode) {

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -50,8 +51,9 @@ public:
     void BuildPortMenu(const std::vector<MidiOutDeviceInfo>& devices);
     // Ticks exactly one entry: -1 the mapper, else device `port`.
     void checkPort(int32_t port);
-    // The port the tick is on: -1 the mapper, else the device; -2 none.
-    int32_t checkedPort() const;
+    // The port the tick is on: -1 the mapper, else the device; none when no
+    // entry is ticked.
+    std::optional<int32_t> checkedPort() const;
     // The device entries, and the caption of entry `device` ("" when there is none).
     int32_t portCount() const;
     std::string portName(int32_t device) const;

@@ -62,6 +62,10 @@ TEST_F(CtlWndTest, PortMenuTicksOneEntryAndTheTickedPortAgainDoesNothing) {
     EXPECT_EQ(ctl.checkedPort(), -1);
     EXPECT_FALSE(ctl.testParts().MIDIPortNum[1]->isChecked());
     EXPECT_EQ(service.opens[0], 2);
+
+    ctl.checkPort(7);  // no such device: no entry keeps its tick
+    EXPECT_EQ(ctl.checkedPort(), std::nullopt);
+    EXPECT_FALSE(ctl.testParts().MIDIPortMapper->isChecked());
 }
 
 TEST_F(CtlWndTest, RepeatModeAndSendOptionsReachTheEngine) {
