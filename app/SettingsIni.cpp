@@ -35,13 +35,17 @@ std::vector<QByteArray> SplitLines(const QByteArray& bytes) {
     if (start < n) {
         // A backslash at the very end, or before a last CR, escapes nothing;
         // kept, it would join the file to whatever is written after it.
-        qsizetype end = n;
-        if (bytes[end - 1] == '\r') --end;
-        qsizetype slashes = 0;
-        while (end - slashes > start && bytes[end - slashes - 1] == '\\') ++slashes;
-        if (slashes % 2 == 1) --end;
-        else end = n;
-        lines.push_back(bytes.mid(start, end - start));
+        // Taking one away can leave another such end (a backslash, CR, a
+        // backslash), so this goes on until the line ends in neither.
+        QByteArray last = bytes.mid(start);
+        for (;;) {
+            const qsizetype cr = last.endsWith('\r') ? 1 : 0;
+            qsizetype slashes = 0;
+            while (slashes < last.size() - cr && last[last.size() - cr - slashes - 1] == '\\') ++slashes;
+            if (slashes % 2 == 0) break;
+            last.remove(last.size() - cr - 1, 1);
+        }
+        lines.push_back(last);
     }
     return lines;
 }

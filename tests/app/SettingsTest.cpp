@@ -716,7 +716,7 @@ TEST(SettingsIniForm, TextsReadTheSameByQSettingsAndUs) {
     EXPECT_EQ(edited.value(QStringLiteral("Velmora"), QStringLiteral("D")), std::nullopt);
     // A file that ends in a backslash (before a CR too) does not swallow an
     // entry added after its last line.
-    for (const char* tail : {"junk\\", "junk\\\r", "x=1\\\r"}) {
+    for (const char* tail : {"junk\\", "junk\\\r", "x=1\\\r", "x=1\\\r\\"}) {
         SettingsIni cut = SettingsIni::Parse(QByteArray("[Velmora]\n") + tail);
         cut.set(QStringLiteral("Velmora"), QStringLiteral("E"), QStringLiteral("e"));
         EXPECT_EQ(SettingsIni::Parse(cut.bytes()).value(QStringLiteral("Velmora"), QStringLiteral("E")), QStringLiteral("e")) << tail;
