@@ -3,9 +3,7 @@
 
 #include "display/ControlPanel.h"
 #include "display/DisplayLayout.h"
-#include "display/InstrumentLabel.h"
 #include "display/KeyboardPage.h"
-#include "display/LevelBar.h"
 #include "display/MeterPanel.h"
 
 #include <algorithm>
@@ -102,7 +100,7 @@ void DrawingPass::DrawMeters() {
         if (old != target) {
             shown_.meter[ch] = NextMeterShown(old, target);
             if (controlPanel_) controlPanel_->UpdateLevelColumn(ch, old, shown_.meter[ch]);
-            keys_.VolMeters[ch - 1]->setBarWidth(VolMeterWidth(std::clamp(shown_.meter[ch], 0, 15)));
+            keys_.showMeter(ch - 1, VolMeterWidth(std::clamp(shown_.meter[ch], 0, 15)));
         }
         AddToBalance(sums, shown_.meter[ch], Load(state_.ctl(Controller::Pan, ch)));
         if (halted()) return;
@@ -120,17 +118,17 @@ void DrawingPass::DrawLabels() {
         const int32_t program = sounding_ ? sounding_(ch, own) : own;
         if (ch != kDrumChannel && program != shown_.program[ch]) {
             shown_.program[ch] = program;
-            keys_.InstLabels[ch - 1]->setInstrumentName(instrumentName(program));
+            keys_.showInstrument(ch - 1, instrumentName(program));
         }
         const int32_t msb = Load(state_.bankMsb[ch]);
         if (msb != shown_.bankMsb[ch]) {
             shown_.bankMsb[ch] = msb;
-            keys_.BankLabels[ch - 1]->setText(QString::number(msb));
+            keys_.showBank(ch - 1, msb);
         }
         const int32_t lsb = Load(state_.bankLsb[ch]);
         if (lsb != shown_.bankLsb[ch]) {
             shown_.bankLsb[ch] = lsb;
-            keys_.MapLabels[ch - 1]->setText(QString::number(lsb));
+            keys_.showMap(ch - 1, lsb);
         }
         if (halted()) return;
     }
@@ -138,10 +136,7 @@ void DrawingPass::DrawLabels() {
 
 void DrawingPass::DrawNoteCount() {
     const int32_t n = std::max<int32_t>(Load(state_.activeTotal), 0);
-    const QString text = QString::number(n);
-    // The label compares its own text, so an unchanged count repaints nothing.
-    if (keys_.NoteKZ->text() != text) keys_.NoteKZ->setText(text);
-    keys_.NoteOnPic->setBarWidth(NoteCountBarWidth(n));
+    keys_.showNoteCount(n, NoteCountBarWidth(n));
 }
 
 void DrawingPass::DrawTempo() {
@@ -150,7 +145,7 @@ void DrawingPass::DrawTempo() {
     std::string t = TempoText(Load(panel_.tempoUs));
     if (t == bpmShown_) return;
     bpmShown_ = std::move(t);
-    keys_.BPMLabel->setText(QString::fromStdString(bpmShown_));
+    keys_.showTempo(QString::fromStdString(bpmShown_));
 }
 
 void DrawingPass::followReset() {

@@ -18,6 +18,8 @@ const QColor kWhiteKey{255, 255, 255};   // WhiteKeyBrush
 const QColor kBlackKey{128, 128, 128};   // BlackKeyBrush
 const QColor kBlackKeyEdge{192, 192, 192};  // BlackKeyEdgeBrush
 
+bool IsStrip(int index) { return index >= 0 && index < 16; }
+
 void Place(QWidget* w, const PixelRect& r) { w->setGeometry(r.left, r.top, r.width, r.height); }
 
 QLabel* FieldLabel(QWidget* parent, const PixelRect& r, int pixelSize, Qt::Alignment align, bool onGlass) {
@@ -58,6 +60,9 @@ KeyboardPage::KeyboardPage(QWidget* parent) : PictureBox(TheArtwork().stripBackg
         MapLabels[i]->setText(QStringLiteral("0"));
         VolMeters[i] = new LevelBar(palette::kMeterBar, 2, this);
         VolMeters[i]->move(VolMeterRect(i).left, VolMeterRect(i).top);
+
+        connect(PartSwOn[i], &PartSwitchLamp::pressed, this, &KeyboardPage::partSwitchPressed);
+        connect(InstLabels[i], &InstrumentLabel::rightPressed, this, &KeyboardPage::instrumentLabelRightPressed);
     }
     const auto status = Qt::AlignRight | Qt::AlignVCenter;
     NoteKZ = FieldLabel(this, kNoteKZ, 10, status, false);
@@ -86,6 +91,76 @@ void KeyboardPage::paintKey(int channel, int note, bool sounding) {
     } else {
         fill(mark, kWhiteKey);
     }
+}
+
+void KeyboardPage::showMeter(int index, int barWidth) {
+    if (IsStrip(index)) VolMeters[index]->setBarWidth(barWidth);
+}
+
+void KeyboardPage::showInstrument(int index, const QString& name) {
+    if (IsStrip(index)) InstLabels[index]->setInstrumentName(name);
+}
+
+void KeyboardPage::showBank(int index, int msb) {
+    if (IsStrip(index)) BankLabels[index]->setText(QString::number(msb));
+}
+
+void KeyboardPage::showMap(int index, int lsb) {
+    if (IsStrip(index)) MapLabels[index]->setText(QString::number(lsb));
+}
+
+void KeyboardPage::setInstrumentMuted(int index, bool muted) {
+    if (!IsStrip(index)) return;
+    InstrumentLabel* label = InstLabels[index];
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, muted ? palette::kMutedCaption : QColor(0, 0, 0));
+    label->setPalette(pal);
+}
+
+void KeyboardPage::setLampLit(int index, bool lit) {
+    if (IsStrip(index)) PartSwOn[index]->setLit(lit);
+}
+
+void KeyboardPage::showNoteCount(int count, int barWidth) {
+    const QString text = QString::number(count);
+    // The label compares its own text, so an unchanged count repaints nothing.
+    if (NoteKZ->text() != text) NoteKZ->setText(text);
+    NoteOnPic->setBarWidth(barWidth);
+}
+
+void KeyboardPage::showTempo(const QString& text) { BPMLabel->setText(text); }
+void KeyboardPage::showTimeBase(const QString& text) { TBLabel->setText(text); }
+void KeyboardPage::showBeat(const QString& text) { BeatLabel->setText(text); }
+
+void KeyboardPage::showCpuLoad(int percent, int barWidth) {
+    CPULoadPic->setBarWidth(barWidth);
+    const QString text = QString::number(percent) + QLatin1Char('%');
+    if (CPULoadCap->text() != text) CPULoadCap->setText(text);
+}
+
+void KeyboardPage::ResetStrips(const QString& name) {
+    using namespace geometry;
+    for (int i = 0; i < 16; ++i) {
+        VolMeters[i]->move(VolMeterRect(i).left, VolMeterRect(i).top);
+        VolMeters[i]->setBarWidth(0);
+        InstrumentLabel* label = InstLabels[i];
+        label->move(InstLabelRect(i).left, InstLabelRect(i).top);
+        QFont f = label->font();
+        f.setBold(false);
+        label->setFont(f);
+        label->setText(name);
+        PartSwOn[i]->move(PartSwRect(i).left, PartSwRect(i).top);
+        BankLabels[i]->move(BankLabelRect(i).left, BankLabelRect(i).top);
+        MapLabels[i]->move(MapLabelRect(i).left, MapLabelRect(i).top);
+    }
+    NoteOnPic->setBarWidth(0);
+    CPULoadPic->setBarWidth(0);
+    InstLabels[9]->setText(QStringLiteral("DrumSet"));
+}
+
+KeyboardPage::TestParts KeyboardPage::testParts() const {
+    return {PartSwOn, InstLabels, BankLabels, MapLabels, VolMeters, NoteKZ, NoteOnPic, TBLabel, BeatLabel, BPMLabel,
+            CPULoadCap, CPULoadPic};
 }
 
 }  // namespace velmora

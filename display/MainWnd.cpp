@@ -5,12 +5,9 @@
 #include "display/Artwork.h"
 #include "display/ControlPanel.h"
 #include "display/DisplayLayout.h"
-#include "display/InstrumentLabel.h"
 #include "display/KeyboardPage.h"
-#include "display/LevelBar.h"
 #include "display/MeterPanel.h"
 #include "display/PanelGeometry.h"
-#include "display/PartSwitchLamp.h"
 #include "display/PictureBox.h"
 
 #include <QLabel>
@@ -22,7 +19,6 @@ namespace {
 constexpr int kDefaultDrawMs = 50;
 const QColor kCaptionSelected{255, 255, 255};
 const QColor kCaptionUnselected{128, 128, 128};
-const QColor& kLabelMuted = palette::kMutedCaption;
 
 QWidget* Page(QWidget* parent) {
     auto* w = new QWidget(parent);
@@ -82,11 +78,8 @@ MainWnd::MainWnd(ChannelState& state, PanelState& panel, QWidget* parent)
     EffectBasePic = Page(MainBasePic);
     PageSwitch(0);
 
-    for (int i = 0; i < kChannels; ++i) {
-        connect(KeyBoradWnd->PartSwOn[i], &PartSwitchLamp::pressed, this, &MainWnd::partSwitchPressed);
-        connect(KeyBoradWnd->InstLabels[i], &InstrumentLabel::rightPressed, this,
-                &MainWnd::instrumentLabelRightPressed);
-    }
+    connect(KeyBoradWnd, &KeyboardPage::partSwitchPressed, this, &MainWnd::partSwitchPressed);
+    connect(KeyBoradWnd, &KeyboardPage::instrumentLabelRightPressed, this, &MainWnd::instrumentLabelRightPressed);
 
     pass_ = std::make_unique<DrawingPass>(state_, shown_, panel_, *KeyBoradWnd, *MeterBasePic, displayHalt_);
     pass_->setEffectInfoSink([this](int field, int value) { emit effectInfoChanged(field, value); });
@@ -147,35 +140,17 @@ void MainWnd::InitDisplay() {
 }
 
 void MainWnd::LayoutStrips() {
-    using namespace geometry;
+    KeyBoradWnd->ResetStrips(pass_->instrumentName(0));
     for (int i = 0; i < kChannels; ++i) {
-        KeyBoradWnd->VolMeters[i]->move(VolMeterRect(i).left, VolMeterRect(i).top);
-        KeyBoradWnd->VolMeters[i]->setBarWidth(0);
-        auto* label = KeyBoradWnd->InstLabels[i];
-        label->move(InstLabelRect(i).left, InstLabelRect(i).top);
-        QFont f = label->font();
-        f.setBold(false);
-        label->setFont(f);
-        label->setText(pass_->instrumentName(0));
-        KeyBoradWnd->PartSwOn[i]->move(PartSwRect(i).left, PartSwRect(i).top);
-        KeyBoradWnd->BankLabels[i]->move(BankLabelRect(i).left, BankLabelRect(i).top);
-        KeyBoradWnd->MapLabels[i]->move(MapLabelRect(i).left, MapLabelRect(i).top);
         state_.partEnabled[i + 1].store(-1, std::memory_order_relaxed);
         Store(state_.ctl(Controller::Pan, i + 1), 64);
         shown_.controllers[static_cast<int>(Controller::Pan)][i + 1] = 64;
     }
-    KeyBoradWnd->NoteOnPic->setBarWidth(0);
-    KeyBoradWnd->CPULoadPic->setBarWidth(0);
-    KeyBoradWnd->InstLabels[9]->setText(QStringLiteral("DrumSet"));
     if (controlPanel_) controlPanel_->PaintAllDigitsZero();
 }
 
 void MainWnd::setInstrumentLabelMuted(int index, bool muted) {
-    if (index < 0 || index >= kChannels) return;
-    auto* label = KeyBoradWnd->InstLabels[index];
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, muted ? kLabelMuted : QColor(0, 0, 0));
-    label->setPalette(pal);
+    KeyBoradWnd->setInstrumentMuted(index, muted);
 }
 
 void MainWnd::setInstrumentNamer(DrawingPass::InstrumentNamer namer) { pass_->setInstrumentNamer(std::move(namer)); }
@@ -198,8 +173,8 @@ void MainWnd::setPositionTimers(bool on) {
     }
 }
 
-void MainWnd::showTimeBase(const QString& text) { KeyBoradWnd->TBLabel->setText(text); }
-void MainWnd::showBeat(const QString& text) { KeyBoradWnd->BeatLabel->setText(text); }
+void MainWnd::showTimeBase(const QString& text) { KeyBoradWnd->showTimeBase(text); }
+void MainWnd::showBeat(const QString& text) { KeyBoradWnd->showBeat(text); }
 
 MainWnd::TestParts MainWnd::testParts() const {
     return {DrawInterval, MeterInterval, Flash, CtlSet, CTLSet2, CTLSet3, OpenSMFProc, MainWndMenu, MainWndMenuCap,
@@ -259,15 +234,14 @@ void MainWnd::MeterIntervalTick() {
 void MainWnd::FlashTick() {
     if (haltTimer(Flash)) return;
     for (int ch = 1; ch <= kChannels; ++ch) {
-        PartSwitchLamp* lamp = KeyBoradWnd->PartSwOn[ch - 1];
         if (shown_.noteFlash[ch] == -1) {
             shown_.noteFlash[ch] = 0;
-            lamp->setLit(false);
+            KeyBoradWnd->setLampLit(ch - 1, false);
         }
         if (state_.noteFlash[ch].load(std::memory_order_relaxed) == -1) {
             state_.noteFlash[ch].store(0, std::memory_order_relaxed);
             shown_.noteFlash[ch] = -1;
-            lamp->setLit(true);
+            KeyBoradWnd->setLampLit(ch - 1, true);
         }
     }
 }
@@ -287,9 +261,7 @@ void MainWnd::CTLSet3Tick() { ShowCpuLoad(); }
 void MainWnd::ShowCpuLoad() {
     const int usage = cpuSource_ ? cpuSource_() : cpu_.ReadCpuUsage();
     const int v = CpuShownPercent(usage);
-    KeyBoradWnd->CPULoadPic->setBarWidth(CpuBarWidth(v));
-    const QString text = QString::number(v) + QLatin1Char('%');
-    if (KeyBoradWnd->CPULoadCap->text() != text) KeyBoradWnd->CPULoadCap->setText(text);
+    KeyBoradWnd->showCpuLoad(v, CpuBarWidth(v));
 }
 
 void MainWnd::OpenSMFProcTick() {

@@ -34,7 +34,7 @@ using Bytes = std::vector<uint8_t>;
 using testing::ElementsAre;
 
 QColor LabelColour(MainWnd& w, int index) {
-    return w.testParts().KeyBoradWnd->InstLabels[static_cast<size_t>(index)]->palette().color(QPalette::WindowText);
+    return w.testParts().KeyBoradWnd->testParts().InstLabels[static_cast<size_t>(index)]->palette().color(QPalette::WindowText);
 }
 
 TEST_F(ProgramTest, StartShowsBothWindowsDockedAndPlaysTheSong) {
@@ -58,10 +58,10 @@ TEST_F(ProgramTest, StartShowsBothWindowsDockedAndPlaysTheSong) {
     EXPECT_EQ(ctl.CTLBase()->format(), QStringLiteral("SMF Format 0"));
 
     main.DrawIntervalTick();
-    EXPECT_EQ(main.testParts().KeyBoradWnd->InstLabels[0]->text(), QStringLiteral("1:A.Grand Piano"));
-    EXPECT_EQ(main.testParts().KeyBoradWnd->InstLabels[9]->text(), QStringLiteral("DrumSet"));
+    EXPECT_EQ(main.testParts().KeyBoradWnd->testParts().InstLabels[0]->text(), QStringLiteral("1:A.Grand Piano"));
+    EXPECT_EQ(main.testParts().KeyBoradWnd->testParts().InstLabels[9]->text(), QStringLiteral("DrumSet"));
     // Every name fits its strip whole.
-    InstrumentLabel& label = *main.testParts().KeyBoradWnd->InstLabels[1];
+    InstrumentLabel& label = *main.testParts().KeyBoradWnd->testParts().InstLabels[1];
     for (int program = 0; program < 128; ++program) {
         const QString name = QString::fromStdString(InstrumentName(program));
         label.setInstrumentName(name);

@@ -452,14 +452,14 @@ TEST_F(SettingsTest, TheStripsNameTheInstrumentsAnArrangementSoundsWith) {
     timer.advance(20);
     MainWnd& main = p.mainWnd();
     main.DrawIntervalTick();
-    EXPECT_EQ(main.testParts().KeyBoradWnd->InstLabels[0]->text(), QStringLiteral("1:A.Grand Piano"));
+    EXPECT_EQ(main.testParts().KeyBoradWnd->testParts().InstLabels[0]->text(), QStringLiteral("1:A.Grand Piano"));
     p.ctlWnd().testParts().Arrangements->arrDats()[0]->trigger();
     main.DrawIntervalTick();
-    EXPECT_EQ(main.testParts().KeyBoradWnd->InstLabels[0]->text(), QStringLiteral("41:Violin"));
-    EXPECT_EQ(main.testParts().KeyBoradWnd->InstLabels[9]->text(), QStringLiteral("DrumSet"));
+    EXPECT_EQ(main.testParts().KeyBoradWnd->testParts().InstLabels[0]->text(), QStringLiteral("41:Violin"));
+    EXPECT_EQ(main.testParts().KeyBoradWnd->testParts().InstLabels[9]->text(), QStringLiteral("DrumSet"));
     p.ctlWnd().testParts().ArrNone->trigger();
     main.DrawIntervalTick();
-    EXPECT_EQ(main.testParts().KeyBoradWnd->InstLabels[0]->text(), QStringLiteral("1:A.Grand Piano"));
+    EXPECT_EQ(main.testParts().KeyBoradWnd->testParts().InstLabels[0]->text(), QStringLiteral("1:A.Grand Piano"));
 }
 
 TEST_F(SettingsTest, TheSelectedArrangementComesBackOnlyWhileItIsTheSameAtTheSamePlace) {

@@ -4,6 +4,7 @@
 
 #include "QtApp.h"
 #include "display/ControlPanel.h"
+#include "display/KeyboardPage.h"
 #include "display/MainWnd.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@ protected:
         main->LayoutStrips();
     }
 
+    KeyboardPage::TestParts keys() const { return main->testParts().KeyBoradWnd->testParts(); }
     QRgb keyPixel(int x, int y) const;
     QRgb meterPixel(int x, int y) const;
 

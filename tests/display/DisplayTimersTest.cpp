@@ -22,7 +22,7 @@ TEST_F(DisplayTimers, IdleMetersFallOneStepPerTickAndHeldOnesStay) {
 }
 
 TEST_F(DisplayTimers, LampLightsForOneTickAndStaysLitWhileNotesKeepComing) {
-    PartSwitchLamp* lamp = main->testParts().KeyBoradWnd->PartSwOn[0];
+    PartSwitchLamp* lamp = keys().PartSwOn[0];
     state->noteFlash[1].store(-1);
     main->FlashTick();
     EXPECT_TRUE(lamp->lit());
@@ -47,19 +47,19 @@ TEST_F(DisplayTimers, HaltSwitchesEveryTimerOffButTheCpuMeter) {
     main->setCpuUsageSource([] { return 55; });
     main->CTLSet3Tick();
     EXPECT_TRUE(main->testParts().CTLSet3->isActive());
-    EXPECT_EQ(main->testParts().KeyBoradWnd->CPULoadCap->text(), QStringLiteral("50%"));
+    EXPECT_EQ(keys().CPULoadCap->text(), QStringLiteral("50%"));
     main->stopDisplayTimers();
 }
 
 TEST_F(DisplayTimers, CpuFieldShowsTensAndItsBar) {
     main->setCpuUsageSource([] { return 37; });
     main->ShowCpuLoad();
-    EXPECT_EQ(main->testParts().KeyBoradWnd->CPULoadCap->text(), QStringLiteral("30%"));
-    EXPECT_EQ(main->testParts().KeyBoradWnd->CPULoadPic->barWidth(), 19);
+    EXPECT_EQ(keys().CPULoadCap->text(), QStringLiteral("30%"));
+    EXPECT_EQ(keys().CPULoadPic->barWidth(), 19);
     main->setCpuUsageSource([] { return 9; });
     main->ShowCpuLoad();
-    EXPECT_EQ(main->testParts().KeyBoradWnd->CPULoadCap->text(), QStringLiteral("0%"));
-    EXPECT_EQ(main->testParts().KeyBoradWnd->CPULoadPic->barWidth(), 0);
+    EXPECT_EQ(keys().CPULoadCap->text(), QStringLiteral("0%"));
+    EXPECT_EQ(keys().CPULoadPic->barWidth(), 0);
 }
 
 TEST_F(DisplayTimers, SliderWorkRunsOnlyWhenAllowed) {

@@ -121,12 +121,12 @@ TEST_F(StripDrawing, MeterClimbsTwoStepsPerPassAndFallsAtOnce) {
     std::vector<int> widths;
     for (int pass = 0; pass < 8; ++pass) {
         main->drawingPass().DrawMeters();
-        widths.push_back(main->testParts().KeyBoradWnd->VolMeters[1]->barWidth());
+        widths.push_back(keys().VolMeters[1]->barWidth());
     }
     EXPECT_EQ(widths, (std::vector<int>{14, 28, 42, 56, 70, 84, 98, 105}));
     Store(state->meterLevel[2], 3);
     main->drawingPass().DrawMeters();
-    EXPECT_EQ(main->testParts().KeyBoradWnd->VolMeters[1]->barWidth(), 21);
+    EXPECT_EQ(keys().VolMeters[1]->barWidth(), 21);
 }
 
 TEST_F(StripDrawing, LabelsFollowProgramsExceptOnTheDrumChannel) {
@@ -136,27 +136,27 @@ TEST_F(StripDrawing, LabelsFollowProgramsExceptOnTheDrumChannel) {
     Store(state->bankMsb[10], 8);
     Store(state->bankLsb[10], 3);
     main->drawingPass().DrawLabels();
-    EXPECT_EQ(main->testParts().KeyBoradWnd->InstLabels[0]->text(), QStringLiteral("41:name"));
-    EXPECT_EQ(main->testParts().KeyBoradWnd->InstLabels[9]->text(), QStringLiteral("DrumSet"));
-    EXPECT_EQ(main->testParts().KeyBoradWnd->BankLabels[9]->text(), QStringLiteral("8"));
-    EXPECT_EQ(main->testParts().KeyBoradWnd->MapLabels[9]->text(), QStringLiteral("3"));
+    EXPECT_EQ(keys().InstLabels[0]->text(), QStringLiteral("41:name"));
+    EXPECT_EQ(keys().InstLabels[9]->text(), QStringLiteral("DrumSet"));
+    EXPECT_EQ(keys().BankLabels[9]->text(), QStringLiteral("8"));
+    EXPECT_EQ(keys().MapLabels[9]->text(), QStringLiteral("3"));
 }
 
 TEST_F(StripDrawing, NoteCountAndTempo) {
     Store(state->activeTotal, -3);
     main->drawingPass().DrawNoteCount();
-    EXPECT_EQ(main->testParts().KeyBoradWnd->NoteKZ->text(), QStringLiteral("0"));
+    EXPECT_EQ(keys().NoteKZ->text(), QStringLiteral("0"));
     for (int n = 0; n < 70; ++n) SetNote(*state, 1 + n % 16, n, true);
     main->drawingPass().DrawKeyboard();
     main->drawingPass().DrawNoteCount();
-    EXPECT_EQ(main->testParts().KeyBoradWnd->NoteKZ->text(), QStringLiteral("70"));
-    EXPECT_EQ(main->testParts().KeyBoradWnd->NoteOnPic->barWidth(), 64);
+    EXPECT_EQ(keys().NoteKZ->text(), QStringLiteral("70"));
+    EXPECT_EQ(keys().NoteOnPic->barWidth(), 64);
 
     main->drawingPass().DrawTempo();
-    EXPECT_EQ(main->testParts().KeyBoradWnd->BPMLabel->text(), QString());
+    EXPECT_EQ(keys().BPMLabel->text(), QString());
     Store(panel->tempoUs, 700000);
     main->drawingPass().DrawTempo();
-    EXPECT_EQ(main->testParts().KeyBoradWnd->BPMLabel->text(), QStringLiteral("85"));
+    EXPECT_EQ(keys().BPMLabel->text(), QStringLiteral("85"));
 }
 
 TEST_F(StripDrawing, LampsAndLabelsReportPresses) {
@@ -169,18 +169,18 @@ TEST_F(StripDrawing, LampsAndLabelsReportPresses) {
         QMouseEvent e(QEvent::MouseButtonPress, QPointF(2, 2), w->mapToGlobal(QPointF(2, 2)), b, b, Qt::NoModifier);
         QCoreApplication::sendEvent(w, &e);
     };
-    press(main->testParts().KeyBoradWnd->PartSwOn[3], Qt::LeftButton);
-    press(main->testParts().KeyBoradWnd->PartSwOn[4], Qt::RightButton);
-    press(main->testParts().KeyBoradWnd->InstLabels[11], Qt::LeftButton);
-    press(main->testParts().KeyBoradWnd->InstLabels[11], Qt::MiddleButton);
-    press(main->testParts().KeyBoradWnd->InstLabels[11], Qt::RightButton);
+    press(keys().PartSwOn[3], Qt::LeftButton);
+    press(keys().PartSwOn[4], Qt::RightButton);
+    press(keys().InstLabels[11], Qt::LeftButton);
+    press(keys().InstLabels[11], Qt::MiddleButton);
+    press(keys().InstLabels[11], Qt::RightButton);
     EXPECT_EQ(switches, (std::vector<std::pair<int, Qt::MouseButton>>{{3, Qt::LeftButton}, {4, Qt::RightButton}}));
     EXPECT_EQ(popups, (std::vector<int>{11}));
 
     main->setInstrumentLabelMuted(3, true);
-    EXPECT_EQ(main->testParts().KeyBoradWnd->InstLabels[3]->palette().color(QPalette::WindowText), palette::kMutedCaption);
+    EXPECT_EQ(keys().InstLabels[3]->palette().color(QPalette::WindowText), palette::kMutedCaption);
     main->setInstrumentLabelMuted(3, false);
-    EXPECT_EQ(main->testParts().KeyBoradWnd->InstLabels[3]->palette().color(QPalette::WindowText), QColor(0, 0, 0));
+    EXPECT_EQ(keys().InstLabels[3]->palette().color(QPalette::WindowText), QColor(0, 0, 0));
 }
 
 }  // namespace
@@ -205,7 +205,7 @@ double Contrast(const QColor& a, const QColor& b) {
 // reads "4/4", the effect information follows Track 1 (the chooser's first
 // entry) at once, the slider knob cannot be dragged.
 TEST_F(StartValues, BeforeAnySongTheFieldsShowTheirStartValues) {
-    EXPECT_EQ(main->testParts().KeyBoradWnd->BeatLabel->text(), QStringLiteral("4/4"));
+    EXPECT_EQ(keys().BeatLabel->text(), QStringLiteral("4/4"));
     EXPECT_FALSE(ctl->positionSliderEnabled());
 
     std::vector<std::pair<int, int>> seen;
@@ -218,7 +218,7 @@ TEST_F(StartValues, BeforeAnySongTheFieldsShowTheirStartValues) {
 // Muted captions stay greyed but readable on the pale field.
 TEST_F(StartValues, MutedCaptionsAreGreyedYetReadable) {
     main->setInstrumentLabelMuted(3, true);
-    const QColor muted = main->testParts().KeyBoradWnd->InstLabels[3]->palette().color(QPalette::WindowText);
+    const QColor muted = keys().InstLabels[3]->palette().color(QPalette::WindowText);
     EXPECT_GE(Contrast(muted, palette::kField), 3.0);
     EXPECT_EQ(muted.red(), muted.green());
     EXPECT_EQ(muted.green(), muted.blue());  // grey, not a colour
