@@ -152,8 +152,8 @@ Program::Program(ProgramDeps deps) : deps_(deps) {
     playList_->setView(listViews_.get());
     ctlWnd_->attachPlayList(playList_);
 
-    documentPage_ = new DocumentPage(mainWnd_->documentPage());
-    documentPage_->setGeometry(mainWnd_->documentPage()->rect());
+    documentPage_ = new DocumentPage();
+    mainWnd_->putDocumentPage(documentPage_);
     documentView_ = std::make_unique<DocumentPageView>(*documentPage_);
     engine_->documents().setView(documentView_.get());
 
@@ -176,10 +176,8 @@ Program::Program(ProgramDeps deps) : deps_(deps) {
 
     menuObj_ = std::make_unique<MenuObj>(
         [this](uint8_t s, uint8_t d1, uint8_t d2) { player_->DispatchEvent(s, d1, d2); });
-    effectPage_ = new EffectPage(player_->live(), player_->channels(), [this] { player_->ResendEffects(); },
-                                 mainWnd_->effectPage());
-    effectPage_->move(0, 0);
-    effectPage_->show();
+    effectPage_ = new EffectPage(player_->live(), player_->channels(), [this] { player_->ResendEffects(); }, nullptr);
+    mainWnd_->putEffectPage(effectPage_);
 
     coupling_ = new WindowCoupling(ctlWnd_.get(), mainWnd_.get(), [this] { return windowsDocked(); });
     new WrdPairing(ctlWnd_.get(), mainWnd_.get(), *wrdBinding_, this);

@@ -115,6 +115,18 @@ void MainWnd::setYield(EventYield yield) {
     if (controlPanel_) controlPanel_->setYield(yield_);
 }
 
+void MainWnd::putDocumentPage(QWidget* page) {
+    page->setParent(DocBasePic);
+    page->setGeometry(DocBasePic->rect());
+    page->show();
+}
+
+void MainWnd::putEffectPage(QWidget* page) {
+    page->setParent(EffectBasePic);
+    page->move(0, 0);
+    page->show();
+}
+
 void MainWnd::PageSwitch(int tab) {
     if (tab < 0 || tab > 2) return;
     for (int t = 0; t < 3; ++t) {
@@ -176,9 +188,9 @@ void MainWnd::setPositionTimers(bool on) {
 void MainWnd::showTimeBase(const QString& text) { KeyBoradWnd->showTimeBase(text); }
 void MainWnd::showBeat(const QString& text) { KeyBoradWnd->showBeat(text); }
 
-MainWnd::TestParts MainWnd::testParts() const {
+MainWnd::TestParts MainWnd::testParts() {
     return {DrawInterval, MeterInterval, Flash, CtlSet, CTLSet2, CTLSet3, OpenSMFProc, MainWndMenu, MainWndMenuCap,
-            KeyBoradWnd, MeterBasePic};
+            KeyBoradWnd, MeterBasePic, DocBasePic, EffectBasePic, pass_.get(), &shown_};
 }
 
 void MainWnd::startDisplayTimers() {

@@ -40,11 +40,15 @@ public:
 
     // The panel whose digits and level display the timers refresh.
     void setControlPanel(ControlPanel* panel);
-    ControlPanel* controlPanel() const { return controlPanel_; }
+    // The drawn twins of the channel tables, which the panel's level display
+    // repaints from.
+    const ChannelShown& shown() const { return shown_; }
 
     // ---- pages ----
-    QWidget* documentPage() const { return DocBasePic; }  // filled by the document page
-    QWidget* effectPage() const { return EffectBasePic; } // filled by the effect page
+    // The document page fills the "Document" tab; the effect page stands at
+    // the top left of the "Effect" tab in its own size. The window owns them.
+    void putDocumentPage(QWidget* page);
+    void putEffectPage(QWidget* page);
     void PageSwitch(int tab);
     int currentPage() const { return page_; }
 
@@ -94,12 +98,10 @@ public:
     void OpenSMFProcTick();
     void ShowCpuLoad();
 
-    DrawingPass& drawingPass() { return *pass_; }
-    ChannelShown& shown() { return shown_; }
-
-    // The timers and the drawn parts, for tests that read pixels, press a
-    // part or look at a timer, and for the drawing benchmark; the program
-    // itself goes through the operations above.
+    // The timers, the drawn parts, the pages, the drawing pass and the drawn
+    // twins, for tests that read pixels, press a part, look at a timer or run
+    // one step of the pass, and for the drawing benchmark; the program itself
+    // goes through the operations above.
     struct TestParts {
         QTimer* DrawInterval;
         QTimer* MeterInterval;
@@ -112,8 +114,12 @@ public:
         std::array<QLabel*, 3> MainWndMenuCap;
         KeyboardPage* KeyBoradWnd;
         MeterPanel* MeterBasePic;
+        QWidget* DocBasePic;
+        QWidget* EffectBasePic;
+        DrawingPass* pass;
+        ChannelShown* shown;
     };
-    TestParts testParts() const;
+    TestParts testParts();
 
 protected:
     // The window has no close box; a close request from the window manager

@@ -175,7 +175,7 @@ TEST_F(ControlPanelTest, BalanceBarsForHardLeftPansAtFullLevel) {
         Store(state->meterLevel[ch], 15);
         Store(state->ctl(Controller::Pan, ch), 0);
     }
-    for (int pass = 0; pass < 8; ++pass) main->drawingPass().DrawMeters();
+    for (int pass = 0; pass < 8; ++pass) drawing().DrawMeters();
     const QImage& l = ctl->testParts().L_Level->image();
     EXPECT_EQ(l.pixel(0, 2) & 0xFFFFFF, 0x0000FFu) << "blue edge on the left";
     EXPECT_EQ(l.pixel(1, 1) & 0xFFFFFF, 0x80FFFFu);
@@ -193,7 +193,7 @@ TEST_F(ControlPanelTest, BalanceBarsForHardLeftPansAtFullLevel) {
 
 TEST_F(ControlPanelTest, DotPictureHoldsTheDisplayAndTheColumnsComeBack) {
     ctl->UpdateLevelColumn(1, 0, 4);
-    main->shown().meter[1] = 4;
+    shown().meter[1] = 4;
     panel->dotPicture[2][1].store(-1);
     Store(panel->dotPictureCount, 1);
     ctl->PollDotPicture();
@@ -206,7 +206,7 @@ TEST_F(ControlPanelTest, DotPictureHoldsTheDisplayAndTheColumnsComeBack) {
     EXPECT_EQ(ctl->testParts().EQ->image().pixel(dot.left, dot.top), TheArtwork().eqCells.pixel(7, 0));
     EXPECT_EQ(Column(*ctl, 1)[0], 0) << "the picture replaced the columns";
     ctl->UpdateLevelColumn(1, 4, 6);  // not drawn while the picture shows
-    main->shown().meter[1] = 6;
+    shown().meter[1] = 6;
     ctl->GSDispTimer();
     EXPECT_FALSE(ctl->testParts().GSDisp->isActive());
     EXPECT_FALSE(ctl->dotPictureShowing());

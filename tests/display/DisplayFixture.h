@@ -27,6 +27,8 @@ protected:
         main->LayoutStrips();
     }
 
+    DrawingPass& drawing() const { return *main->testParts().pass; }
+    ChannelShown& shown() const { return *main->testParts().shown; }
     KeyboardPage::TestParts keys() const { return main->testParts().KeyBoradWnd->testParts(); }
     QRgb keyPixel(int x, int y) const;
     QRgb meterPixel(int x, int y) const;

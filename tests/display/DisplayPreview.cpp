@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
     main.setYield({});
     for (int pass = 0; pass < 10; ++pass) {
         main.DrawIntervalTick();
-        main.drawingPass().Run();
+        main.testParts().pass->Run();
     }
     main.FlashTick();
     main.CTLSet2Tick();

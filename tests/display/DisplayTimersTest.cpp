@@ -88,17 +88,17 @@ TEST_F(DisplayTimers, EngineRequestsStartTheOneShotTimer) {
 TEST_F(DisplayTimers, TabsAndTheirCaptionsSwitchPages) {
     EXPECT_EQ(main->windowTitle(), QStringLiteral("Velmora - Main Window"));
     main->show();
-    EXPECT_FALSE(main->effectPage()->isVisible());
+    EXPECT_FALSE(main->testParts().EffectBasePic->isVisible());
     main->PageSwitch(2);
-    EXPECT_TRUE(main->effectPage()->isVisible());
-    EXPECT_FALSE(main->documentPage()->isVisible());
+    EXPECT_TRUE(main->testParts().EffectBasePic->isVisible());
+    EXPECT_FALSE(main->testParts().DocBasePic->isVisible());
     EXPECT_EQ(main->testParts().MainWndMenuCap[2]->palette().color(QPalette::WindowText), QColor(255, 255, 255));
     EXPECT_EQ(main->testParts().MainWndMenuCap[0]->palette().color(QPalette::WindowText), QColor(128, 128, 128));
     // The caption lets the press reach its tab.
     EXPECT_TRUE(main->testParts().MainWndMenuCap[1]->testAttribute(Qt::WA_TransparentForMouseEvents));
     emit main->testParts().MainWndMenu[1]->pressed(Qt::LeftButton, QPoint(5, 5));
-    EXPECT_TRUE(main->documentPage()->isVisible());
-    EXPECT_FALSE(main->effectPage()->isVisible());
+    EXPECT_TRUE(main->testParts().DocBasePic->isVisible());
+    EXPECT_FALSE(main->testParts().EffectBasePic->isVisible());
 
     // The keyboard keeps drawing underneath.
     state->noteMatrix[1][0].store(-1);

@@ -31,7 +31,7 @@ using StripDrawing = DisplayFixture;
 
 TEST_F(StripDrawing, SoundingKeysTurnBlueAndReleasedKeysGetTheirColoursBack) {
     for (int note : {0, 60, 119, 61}) SetNote(*state, 1, note, true);
-    main->drawingPass().DrawKeyboard();
+    drawing().DrawKeyboard();
     EXPECT_EQ(Load(state->activeTotal), 4);
     for (int x : {199, 201}) EXPECT_EQ(keyPixel(x, 25), kBlue) << "note 0, column " << x;
     EXPECT_EQ(keyPixel(199 + 140, 29), kBlue) << "note 60, bottom row";
@@ -43,7 +43,7 @@ TEST_F(StripDrawing, SoundingKeysTurnBlueAndReleasedKeysGetTheirColoursBack) {
     EXPECT_EQ(main->testParts().KeyBoradWnd->grab().toImage().pixel(199 + 140, 29) & 0xFFFFFF, kBlue);
 
     for (int note : {0, 60, 119, 61}) SetNote(*state, 1, note, false);
-    main->drawingPass().DrawKeyboard();
+    drawing().DrawKeyboard();
     EXPECT_EQ(keyPixel(199, 25), kWhite);
     EXPECT_EQ(keyPixel(341, 15), kEdge) << "a released black key's left column is lighter";
     EXPECT_EQ(keyPixel(341, 22), kEdge);
@@ -59,10 +59,10 @@ TEST_F(StripDrawing, ANoteReleasedBeforeThePassLeavesNoMark) {
     SetNote(*state, 3, 64, true);
     SetNote(*state, 3, 64, false);
     const QImage before = main->testParts().KeyBoradWnd->image();
-    main->drawingPass().DrawKeyboard();
+    drawing().DrawKeyboard();
     EXPECT_EQ(main->testParts().KeyBoradWnd->image(), before);
     SetNote(*state, 1, 127, true);
-    main->drawingPass().DrawKeyboard();  // clipped, but counted
+    drawing().DrawKeyboard();  // clipped, but counted
     EXPECT_EQ(Load(state->activeTotal), 1);
     EXPECT_EQ(main->testParts().KeyBoradWnd->image(), before);
     EXPECT_EQ(KeyMarkRect(1, 120).left, main->testParts().KeyBoradWnd->width() - 1) << "only note 120's first column shows";
@@ -77,9 +77,9 @@ TEST_F(StripDrawing, DialsPointAtTheirValues) {
     const Case cases[] = {{0, 7, 26}, {64, 10, 17}, {127, 13, 26}};
     for (const Case& c : cases) {
         Store(state->ctl(Controller::Volume, 1), static_cast<int16_t>(c.value == 0 ? 1 : 0));
-        main->drawingPass().DrawControllers();
+        drawing().DrawControllers();
         Store(state->ctl(Controller::Volume, 1), static_cast<int16_t>(c.value));
-        main->drawingPass().DrawControllers();
+        drawing().DrawControllers();
         EXPECT_EQ(meterPixel(c.x, c.y), kWhite) << "value " << c.value;
         const QImage plain = TheArtwork().knob;
         int white = 0;
@@ -91,17 +91,17 @@ TEST_F(StripDrawing, DialsPointAtTheirValues) {
 
 TEST_F(StripDrawing, PanDialsWaitForAPanOtherThanTheCentre) {
     const QImage before = main->testParts().MeterBasePic->image();
-    main->drawingPass().DrawControllers();
+    drawing().DrawControllers();
     EXPECT_EQ(main->testParts().MeterBasePic->image(), before);
     Store(state->ctl(Controller::Pan, 5), 0);
-    main->drawingPass().DrawControllers();
+    drawing().DrawControllers();
     EXPECT_NE(main->testParts().MeterBasePic->image(), before);
     // An output reset clears the dials and the twins follow the reset values.
     Store(state->resetCount, 1);
     // The reset sets the current values as well.
     Store(state->ctl(Controller::Pan, 5), 64);
     for (int ch = 1; ch <= 16; ++ch) Store(state->ctl(Controller::Volume, ch), 100);
-    main->drawingPass().DrawControllers();
+    drawing().DrawControllers();
     EXPECT_EQ(main->testParts().MeterBasePic->image(), main->testParts().MeterBasePic->ownImage());
 }
 
@@ -112,7 +112,7 @@ TEST_F(StripDrawing, EffectInformationFollowsOnlyTheChosenChannel) {
     Store(state->ctl(Controller::Reverb, 5), 40);
     Store(state->ctl(Controller::Phaser, 5), 7);
     Store(state->ctl(Controller::Chorus, 6), 90);
-    main->drawingPass().DrawControllers();
+    drawing().DrawControllers();
     EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{0, 40}, {4, 7}}));
 }
 
@@ -120,12 +120,12 @@ TEST_F(StripDrawing, MeterClimbsTwoStepsPerPassAndFallsAtOnce) {
     Store(state->meterLevel[2], 15);
     std::vector<int> widths;
     for (int pass = 0; pass < 8; ++pass) {
-        main->drawingPass().DrawMeters();
+        drawing().DrawMeters();
         widths.push_back(keys().VolMeters[1]->barWidth());
     }
     EXPECT_EQ(widths, (std::vector<int>{14, 28, 42, 56, 70, 84, 98, 105}));
     Store(state->meterLevel[2], 3);
-    main->drawingPass().DrawMeters();
+    drawing().DrawMeters();
     EXPECT_EQ(keys().VolMeters[1]->barWidth(), 21);
 }
 
@@ -135,7 +135,7 @@ TEST_F(StripDrawing, LabelsFollowProgramsExceptOnTheDrumChannel) {
     Store(state->program[10], 5);
     Store(state->bankMsb[10], 8);
     Store(state->bankLsb[10], 3);
-    main->drawingPass().DrawLabels();
+    drawing().DrawLabels();
     EXPECT_EQ(keys().InstLabels[0]->text(), QStringLiteral("41:name"));
     EXPECT_EQ(keys().InstLabels[9]->text(), QStringLiteral("DrumSet"));
     EXPECT_EQ(keys().BankLabels[9]->text(), QStringLiteral("8"));
@@ -144,18 +144,18 @@ TEST_F(StripDrawing, LabelsFollowProgramsExceptOnTheDrumChannel) {
 
 TEST_F(StripDrawing, NoteCountAndTempo) {
     Store(state->activeTotal, -3);
-    main->drawingPass().DrawNoteCount();
+    drawing().DrawNoteCount();
     EXPECT_EQ(keys().NoteKZ->text(), QStringLiteral("0"));
     for (int n = 0; n < 70; ++n) SetNote(*state, 1 + n % 16, n, true);
-    main->drawingPass().DrawKeyboard();
-    main->drawingPass().DrawNoteCount();
+    drawing().DrawKeyboard();
+    drawing().DrawNoteCount();
     EXPECT_EQ(keys().NoteKZ->text(), QStringLiteral("70"));
     EXPECT_EQ(keys().NoteOnPic->barWidth(), 64);
 
-    main->drawingPass().DrawTempo();
+    drawing().DrawTempo();
     EXPECT_EQ(keys().BPMLabel->text(), QString());
     Store(panel->tempoUs, 700000);
-    main->drawingPass().DrawTempo();
+    drawing().DrawTempo();
     EXPECT_EQ(keys().BPMLabel->text(), QStringLiteral("85"));
 }
 
@@ -211,7 +211,7 @@ TEST_F(StartValues, BeforeAnySongTheFieldsShowTheirStartValues) {
     std::vector<std::pair<int, int>> seen;
     QObject::connect(main.get(), &MainWnd::effectInfoChanged, [&](int f, int v) { seen.emplace_back(f, v); });
     Store(state->ctl(Controller::Reverb, 1), 64);  // a song's reverb at time 0
-    main->drawingPass().DrawControllers();
+    drawing().DrawControllers();
     EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{0, 64}}));
 }
 
