@@ -44,10 +44,10 @@ QAction* GroupEntry(QMenu* menu, QActionGroup* group, const QString& caption, co
 
 }  // namespace
 
-CtlWnd::CtlWnd(Player& player, const ChannelShown& shown, QWidget* parent) : QMainWindow(parent), player_(player) {
+CtlWnd::CtlWnd(Player& player, ControlPanel* panel, QWidget* parent)
+    : QMainWindow(parent), player_(player), panel_(panel) {
     setWindowTitle(QStringLiteral("Velmora"));
     setObjectName(QStringLiteral("CtlWnd"));
-    panel_ = new ControlPanel(player_.panel(), shown, this);
     panel_->setObjectName(QStringLiteral("CTLBase"));
     panel_->setFocusPolicy(Qt::StrongFocus);
     setCentralWidget(panel_);
@@ -190,7 +190,7 @@ std::string CtlWnd::portName(int32_t device) const {
 void CtlWnd::stopWindTimer() { mPosChgProc->stop(); }
 
 CtlWnd::TestParts CtlWnd::testParts() const {
-    return {FileOpen, FolderOpen, ListSave, NextSong, PrevSong, FileList, ListMode,
+    return {panel_, FileOpen, FolderOpen, ListSave, NextSong, PrevSong, FileList, ListMode,
             ExitProgram, ExitProgramFt, Repeat, SendEvent, Settings, MIDIPortMapper, MIDIPortNum,
             ArrNone, Arrangements, Help, Version, CMD_WRD, mPosChgProc};
 }

@@ -38,12 +38,11 @@ class WrdButton;
 class CtlWnd : public QMainWindow, public PlayListView {
     Q_OBJECT
 public:
-    // `shown` is the main window's drawn twins, which the panel's level
-    // display repaints from.
-    CtlWnd(Player& player, const ChannelShown& shown, QWidget* parent = nullptr);
+    // `panel` is CTLBase, made by the window's owner (which also hands it to
+    // the display timers and the engine's view); the window takes it in as
+    // its body and owns it.
+    CtlWnd(Player& player, ControlPanel* panel, QWidget* parent = nullptr);
     ~CtlWnd() override;
-
-    ControlPanel* CTLBase() const { return panel_; }
 
     // ---- output-device menu ----
     // MIDI Mapper and one entry per device of the output service, in the
@@ -106,9 +105,11 @@ public:
     // Winding ends at once (going resident or exiting while a button is held).
     void stopWindTimer();
 
-    // The menus, the WRD button and the winding timer, for tests that choose
-    // an entry or look at one; the program goes through the operations.
+    // The panel, the menus, the WRD button and the winding timer, for tests
+    // that choose an entry, press a key on the panel or look at one; the
+    // program goes through the operations.
     struct TestParts {
+        ControlPanel* CTLBase;
         QAction* FileOpen;
         QAction* FolderOpen;
         QAction* ListSave;

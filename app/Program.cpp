@@ -141,10 +141,13 @@ Program::Program(ProgramDeps deps) : deps_(deps) {
     // The display window has no close box and no task-bar entry: it lives
     // and goes with the control window.
     mainWnd_->setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    ctlWnd_ = std::make_unique<CtlWnd>(*player_, mainWnd_->shown());
+    // The control window's panel repaints its level display from the main
+    // window's drawn twins and is refreshed by the main window's timers.
+    auto* panel = new ControlPanel(player_->panel(), mainWnd_->shown(), nullptr);
+    ctlWnd_ = std::make_unique<CtlWnd>(*player_, panel);
     if (ownMessages_) ownMessages_->setOwner(ctlWnd_.get());
-    mainWnd_->setControlPanel(ctlWnd_->CTLBase());
-    view_->attach(player_, mainWnd_.get(), ctlWnd_.get());
+    mainWnd_->setControlPanel(panel);
+    view_->attach(player_, mainWnd_.get(), ctlWnd_.get(), panel);
     // The list shows in the control window's menu and, once it is opened,
     // in the play-list window.
     listViews_ = std::make_unique<PlayListViews>();

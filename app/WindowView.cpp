@@ -16,10 +16,11 @@ QString Text(std::string_view s) { return QString::fromUtf8(s.data(), static_cas
 
 }  // namespace
 
-void WindowView::attach(Player* player, MainWnd* mainWnd, CtlWnd* ctlWnd) {
+void WindowView::attach(Player* player, MainWnd* mainWnd, CtlWnd* ctlWnd, ControlPanel* panel) {
     player_ = player;
     main_ = mainWnd;
     ctl_ = ctlWnd;
+    panel_ = panel;
 }
 
 void WindowView::setBusyPointer(bool busy) {
@@ -33,7 +34,7 @@ void WindowView::setBusyPointer(bool busy) {
 }
 
 void WindowView::setTitleCaption(std::string_view text) {
-    if (ctl_) ctl_->CTLBase()->showTitle(Text(text));
+    if (panel_) panel_->showTitle(Text(text));
 }
 
 void WindowView::setTimeBaseLabel(std::string_view text) {
@@ -45,23 +46,23 @@ void WindowView::setBeatLabel(std::string_view text) {
 }
 
 void WindowView::enablePositionSlider() {
-    if (ctl_) ctl_->CTLBase()->enablePositionSlider();
+    if (panel_) panel_->enablePositionSlider();
 }
 
 void WindowView::setFileNameCaption(std::string_view text) {
-    if (ctl_) ctl_->CTLBase()->showFileName(Text(text));
+    if (panel_) panel_->showFileName(Text(text));
 }
 
 void WindowView::setFormatCaption(std::string_view text) {
-    if (ctl_) ctl_->CTLBase()->showFormat(Text(text));
+    if (panel_) panel_->showFormat(Text(text));
 }
 
 void WindowView::setPlayPicture(PlayPicture picture) {
-    if (ctl_) ctl_->CTLBase()->setPlayPicture(picture);
+    if (panel_) panel_->setPlayPicture(picture);
 }
 
 void WindowView::paintTotals(uint32_t lengthSec, uint32_t lengthMs) {
-    if (!ctl_) return;
+    if (!panel_) return;
     SongTotals totals;
     totals.lengthSec = static_cast<int32_t>(lengthSec);
     // The end position counts in the song's own ticks; after ClearSong there
@@ -76,27 +77,27 @@ void WindowView::paintTotals(uint32_t lengthSec, uint32_t lengthMs) {
         totals.timeBase = song ? song->timeBase : 0;
         totals.quartersPerBar = song ? song->quartersPerBar : 4;
     }
-    ctl_->CTLBase()->PaintTotals(totals);
+    panel_->PaintTotals(totals);
 }
 
 void WindowView::clearModuleMarks() {
-    if (ctl_) ctl_->CTLBase()->ClearModuleMarks();
+    if (panel_) panel_->ClearModuleMarks();
 }
 
 void WindowView::paintModuleMarks() {
-    if (ctl_) ctl_->CTLBase()->PaintModuleMarks();
+    if (panel_) panel_->PaintModuleMarks();
 }
 
 void WindowView::resetPanelDigits() {
-    if (ctl_) ctl_->CTLBase()->ResetPanelDigits();
+    if (panel_) panel_->ResetPanelDigits();
 }
 
 void WindowView::paintWindDigits(uint32_t ms) {
-    if (ctl_) ctl_->CTLBase()->PaintWindDigits(ms);
+    if (panel_) panel_->PaintWindDigits(ms);
 }
 
 void WindowView::setSliderKnob(int32_t leftTwips) {
-    if (ctl_) ctl_->CTLBase()->setKnobLeft(leftTwips);
+    if (panel_) panel_->setKnobLeft(leftTwips);
 }
 
 void WindowView::setPositionTimers(bool on) {

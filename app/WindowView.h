@@ -10,6 +10,7 @@
 
 namespace velmora {
 
+class ControlPanel;
 class CtlWnd;
 class MainWnd;
 class Player;
@@ -17,8 +18,9 @@ class Player;
 class WindowView final : public PlayerView {
 public:
     WindowView() = default;
-    // The windows are made after the engine, so they are attached later.
-    void attach(Player* player, MainWnd* mainWnd, CtlWnd* ctlWnd);
+    // The windows are made after the engine, so they are attached later;
+    // `panel` is the control window's CTLBase.
+    void attach(Player* player, MainWnd* mainWnd, CtlWnd* ctlWnd, ControlPanel* panel);
     // What a fatal engine failure does: the program's complete exit.
     void setFullExit(std::function<void()> exit) { fullExit_ = std::move(exit); }
 
@@ -47,6 +49,7 @@ private:
     Player* player_ = nullptr;
     MainWnd* main_ = nullptr;
     CtlWnd* ctl_ = nullptr;
+    ControlPanel* panel_ = nullptr;
     bool busy_ = false;
     std::function<void()> fullExit_;
 };

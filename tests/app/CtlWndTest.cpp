@@ -101,34 +101,34 @@ TEST_F(CtlWndTest, ButtonsDoNothingWithoutASong) {
     ctl.prevClick();
     EXPECT_EQ(service.opens[0], 0);
     EXPECT_FALSE(timer.running());
-    EXPECT_EQ(ctl.CTLBase()->playPicture(), PlayPicture::Stopped);
+    EXPECT_EQ(ctl.testParts().CTLBase->playPicture(), PlayPicture::Stopped);
 }
 
 TEST_F(CtlWndTest, PauseStopAndPlayDriveTheTransport) {
     program().Start(WriteFile("tiny.mid", TinySong()));
     CtlWnd& ctl = program().ctlWnd();
     Player& player = program().player();
-    EXPECT_EQ(ctl.CTLBase()->playPicture(), PlayPicture::Playing);
+    EXPECT_EQ(ctl.testParts().CTLBase->playPicture(), PlayPicture::Playing);
 
     timer.advance(300);
     const uint32_t at = player.SongTimeMs();
     ctl.pauseUp();
     EXPECT_EQ(Load(player.state().stopped), -1);
-    EXPECT_EQ(ctl.CTLBase()->playPicture(), PlayPicture::Stopped);
+    EXPECT_EQ(ctl.testParts().CTLBase->playPicture(), PlayPicture::Stopped);
     EXPECT_EQ(player.SongTimeMs(), at);
 
     clock.advanceMs(5000);  // time passes while paused
     ctl.playUp();
-    EXPECT_EQ(ctl.CTLBase()->playPicture(), PlayPicture::Playing);
+    EXPECT_EQ(ctl.testParts().CTLBase->playPicture(), PlayPicture::Playing);
     EXPECT_EQ(player.SongTimeMs(), at);
 
     timer.advance(100);
-    ctl.CTLBase()->RefreshPanel();
+    ctl.testParts().CTLBase->RefreshPanel();
     ctl.stopUp();
     EXPECT_EQ(Load(player.state().pausedAt), 0);
-    for (int d : ctl.CTLBase()->timeDigitsShown()) EXPECT_EQ(d, 0);
-    for (int d : ctl.CTLBase()->posDigitsShown()) EXPECT_EQ(d, 0);
-    EXPECT_EQ(ctl.CTLBase()->playPicture(), PlayPicture::Stopped);
+    for (int d : ctl.testParts().CTLBase->timeDigitsShown()) EXPECT_EQ(d, 0);
+    for (int d : ctl.testParts().CTLBase->posDigitsShown()) EXPECT_EQ(d, 0);
+    EXPECT_EQ(ctl.testParts().CTLBase->playPicture(), PlayPicture::Stopped);
 }
 
 TEST_F(CtlWndTest, WindingStepsEveryThreeHundredMillisecondsAndLocatesOnRelease) {
@@ -145,7 +145,7 @@ TEST_F(CtlWndTest, WindingStepsEveryThreeHundredMillisecondsAndLocatesOnRelease)
 
     // The panel shows the wound time while the button is held.
     const auto wound = TimeDigits(static_cast<int32_t>((at + 1000) / 1000));
-    for (size_t i = 0; i < wound.size(); ++i) EXPECT_EQ(ctl.CTLBase()->timeDigitsShown()[i], wound[i]) << i;
+    for (size_t i = 0; i < wound.size(); ++i) EXPECT_EQ(ctl.testParts().CTLBase->timeDigitsShown()[i], wound[i]) << i;
 
     ctl.windUp();
     EXPECT_FALSE(ctl.testParts().mPosChgProc->isActive());
@@ -156,7 +156,7 @@ TEST_F(CtlWndTest, WindingStepsEveryThreeHundredMillisecondsAndLocatesOnRelease)
 TEST_F(CtlWndTest, SliderKnobDraggedHalfWayLocatesToTheMiddle) {
     program().Start(WriteFile("tiny.mid", TinySong()));  // 1500 ms long
     timer.advance(20);
-    SliderKnob* knob = program().ctlWnd().CTLBase()->testParts().Picture3;
+    SliderKnob* knob = program().ctlWnd().testParts().CTLBase->testParts().Picture3;
     emit knob->pressed(90, Qt::LeftButton);
     emit knob->moved(90 + 3410);  // half of the 6820 twips of travel
     EXPECT_EQ(knob->leftTwips(), 2100 + 3410);

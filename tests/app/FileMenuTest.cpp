@@ -58,7 +58,7 @@ TEST_F(FileMenuTest, ANameThatIsNotUtf8IsShownAsCp932) {
     const std::string path = WriteFile("\x83\x65\x83\x58\x83\x67.mid", TinySong());  // テスト.mid
     program().Start(path);
     EXPECT_EQ(Captions(program().ctlWnd()), QStringList{QStringLiteral("テスト.mid")});
-    EXPECT_EQ(program().ctlWnd().CTLBase()->fileName(), QStringLiteral("テスト.mid"));
+    EXPECT_EQ(program().ctlWnd().testParts().CTLBase->fileName(), QStringLiteral("テスト.mid"));
     EXPECT_EQ(program().player().state().currentFile, "テスト.mid");
     EXPECT_EQ(program().player().song() != nullptr, true);
     EXPECT_TRUE(messages.shown.empty()) << ::testing::PrintToString(messages.shown);

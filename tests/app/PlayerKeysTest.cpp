@@ -43,7 +43,7 @@ protected:
 TEST_F(PlayerKeysTest, SpacePlaysAndPausesAndCtrlArrowsStepThroughTheListFromEitherWindow) {
     startList();
     QWidget* main = &program().mainWnd();
-    QWidget* panel = program().ctlWnd().CTLBase();
+    QWidget* panel = program().ctlWnd().testParts().CTLBase;
     click(main, Qt::Key_Space);
     EXPECT_FALSE(playing());
     click(panel, Qt::Key_Space);
@@ -99,9 +99,9 @@ TEST_F(PlayerKeysTest, AHeldArrowWindsAsTheButtonDoesAndItsReleaseLocates) {
     EXPECT_TRUE(timer.running());
     EXPECT_EQ(program().player().SongTimeMs(), at + 1000);
 
-    send(ctl.CTLBase(), QEvent::KeyPress, Qt::Key_Left);
+    send(ctl.testParts().CTLBase, QEvent::KeyPress, Qt::Key_Left);
     EXPECT_EQ(program().player().state().windTarget, static_cast<int32_t>(at));
-    send(ctl.CTLBase(), QEvent::KeyRelease, Qt::Key_Left);
+    send(ctl.testParts().CTLBase, QEvent::KeyRelease, Qt::Key_Left);
     EXPECT_EQ(program().player().SongTimeMs(), at);
 }
 

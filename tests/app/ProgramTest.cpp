@@ -53,9 +53,9 @@ TEST_F(ProgramTest, StartShowsBothWindowsDockedAndPlaysTheSong) {
     timer.advance(20);
     const auto sent = ShortMessages(service.recorders[0]);
     EXPECT_NE(std::find(sent.begin(), sent.end(), Bytes{0x90, 60, 100}), sent.end());
-    EXPECT_EQ(ctl.CTLBase()->title(), QStringLiteral("Tiny"));
-    EXPECT_EQ(ctl.CTLBase()->fileName(), QStringLiteral("tiny.mid"));
-    EXPECT_EQ(ctl.CTLBase()->format(), QStringLiteral("SMF Format 0"));
+    EXPECT_EQ(ctl.testParts().CTLBase->title(), QStringLiteral("Tiny"));
+    EXPECT_EQ(ctl.testParts().CTLBase->fileName(), QStringLiteral("tiny.mid"));
+    EXPECT_EQ(ctl.testParts().CTLBase->format(), QStringLiteral("SMF Format 0"));
 
     main.DrawIntervalTick();
     EXPECT_EQ(main.testParts().KeyBoradWnd->testParts().InstLabels[0]->text(), QStringLiteral("1:A.Grand Piano"));
@@ -236,7 +236,7 @@ TEST_F(ProgramTest, MarksLightAfterGsThenXgAndGoGreyWithTheNextSong) {
     ASSERT_TRUE(main.testParts().OpenSMFProc->isActive());
     main.OpenSMFProcTick();
 
-    PictureBox* marks = program().ctlWnd().CTLBase()->testParts().MIDIMark;
+    PictureBox* marks = program().ctlWnd().testParts().CTLBase->testParts().MIDIMark;
     const QImage& lit = TheArtwork().marksLit;
     auto cellLit = [&](int x) {
         return marks->image().copy(x, 1, 21, 14) == lit.copy(x, 0, 21, 14).convertToFormat(marks->image().format());
@@ -272,7 +272,7 @@ TEST_F(ProgramTest, TheListGoesOnPastADamagedSongAndWaitsForAnOpenBox) {
     EXPECT_EQ(program().playList().PlayIndex(), 3);
     EXPECT_EQ(program().player().state().currentFile, "c.mid");
     EXPECT_TRUE(timer.running());
-    EXPECT_EQ(program().ctlWnd().CTLBase()->playPicture(), PlayPicture::Playing);
+    EXPECT_EQ(program().ctlWnd().testParts().CTLBase->playPicture(), PlayPicture::Playing);
 }
 
 }  // namespace

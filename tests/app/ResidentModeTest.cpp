@@ -29,7 +29,7 @@ TEST_F(ResidentModeTest, ExitLeavesTheProgramRunningHiddenWithTheKnobBackAtItsSt
     EXPECT_FALSE(program().ended());
     EXPECT_FALSE(program().mainWnd().isVisible());
     EXPECT_FALSE(program().player().PortOpen());
-    EXPECT_EQ(program().ctlWnd().CTLBase()->knobLeft(), 2100);
+    EXPECT_EQ(program().ctlWnd().testParts().CTLBase->knobLeft(), 2100);
     // Without a list, Next and Previous have nothing to play.
     const size_t sent = service.recorders[0].size();
     program().playList().PlayNextEntry();
