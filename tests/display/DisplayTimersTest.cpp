@@ -85,6 +85,24 @@ TEST_F(DisplayTimers, EngineRequestsStartTheOneShotTimer) {
     EXPECT_EQ(served, 1);
 }
 
+TEST_F(DisplayTimers, PagesPutIntoTheTabsShowWithTheirTab) {
+    auto* document = new QWidget;
+    auto* effect = new QWidget;
+    effect->setGeometry(30, 40, 100, 50);
+    main->putDocumentPage(document);
+    main->putEffectPage(effect);
+    main->show();
+    EXPECT_EQ(document->geometry(), main->testParts().DocBasePic->rect());  // fills its tab
+    EXPECT_EQ(effect->geometry(), QRect(0, 0, 100, 50));                    // top left, own size
+    EXPECT_FALSE(document->isVisible());
+    main->PageSwitch(1);
+    EXPECT_TRUE(document->isVisible());
+    EXPECT_FALSE(effect->isVisible());
+    main->PageSwitch(2);
+    EXPECT_TRUE(effect->isVisible());
+    EXPECT_FALSE(document->isVisible());
+}
+
 TEST_F(DisplayTimers, TabsAndTheirCaptionsSwitchPages) {
     EXPECT_EQ(main->windowTitle(), QStringLiteral("Velmora - Main Window"));
     main->show();
