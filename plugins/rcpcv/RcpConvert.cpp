@@ -1,7 +1,7 @@
 #include "plugins/rcpcv/RcpConvert.h"
 
 #include <algorithm>
-#include <cmath>
+#include <array>
 #include <initializer_list>
 #include <utility>
 
@@ -721,9 +721,13 @@ SmfTrack BuildConductor(const RcpFile& file, ConductorRequests& req, uint32_t so
         uint32_t shown = current;
         for (uint32_t u = 2; u <= units + 1; u += 2) {
             const uint32_t at = std::min(u, units);
-            const uint64_t tick = t.tick + (uint64_t{at} * base + 24) / 48;
+            const uint64_t tick = t.tick + uint64_t{at} * base / 48;
             if (tick >= next || tick > budget.limits.lastTick) break;
-            const uint32_t bpm = static_cast<uint32_t>(from + (to - from) * at / units);
+            // Each step's tempo is the exact one rounded down, in both
+            // directions, so a falling ramp does not stay a step above it.
+            const int64_t moved = (to - from) * at;
+            const int64_t floored = moved / units - (moved % units < 0 ? 1 : 0);
+            const uint32_t bpm = static_cast<uint32_t>(from + floored);
             if (bpm != shown) {
                 out.meta(static_cast<uint32_t>(tick), TrackBuilder::kOther, kTempoMeta, TempoBytes(bpm));
                 shown = bpm;
@@ -760,11 +764,27 @@ uint32_t MicrosPerQuarter(uint32_t bpm) {
 }
 
 uint32_t GradualUnits(uint32_t gradation) {
-    // 255 units for the slowest change, 30 fewer for each doubling of the
-    // gradation: 1 -> 255, 2 -> 225, ... 128 -> 45, 255 -> 15.
-    gradation = std::clamp<uint32_t>(gradation, 1, 255);
-    const double units = 255.0 - 30.0 * std::log2(static_cast<double>(gradation));
-    return static_cast<uint32_t>(std::lround(units));
+    // The durations the converters of the time used, for gradation 1..255:
+    // roughly 255 - 30 log2(gradation), but not exactly so (3 lasts 208).
+    static constexpr std::array<uint8_t, 255> kUnits = {
+    255, 225, 208, 195, 186, 178, 171, 165, 160, 156, 151, 148, 144, 141, 138, 135,
+    132, 130, 128, 125, 123, 121, 119, 117, 116, 114, 112, 111, 109, 108, 106, 105,
+    104, 102, 101, 100,  99,  98,  96,  95,  94,  93,  92,  91,  90,  89,  88,  87,
+     86,  86,  85,  84,  83,  82,  81,  81,  80,  79,  78,  78,  77,  76,  76,  75,
+     74,  74,  73,  72,  72,  71,  70,  70,  69,  69,  68,  67,  67,  66,  66,  65,
+     65,  64,  64,  63,  63,  62,  62,  61,  61,  60,  60,  59,  59,  58,  58,  57,
+     57,  56,  56,  56,  55,  55,  54,  54,  53,  53,  53,  52,  52,  51,  51,  51,
+     50,  50,  49,  49,  49,  48,  48,  48,  47,  47,  47,  46,  46,  45,  45,  45,
+     44,  44,  44,  43,  43,  43,  42,  42,  42,  42,  41,  41,  41,  40,  40,  40,
+     39,  39,  39,  38,  38,  38,  38,  37,  37,  37,  36,  36,  36,  36,  35,  35,
+     35,  35,  34,  34,  34,  33,  33,  33,  33,  32,  32,  32,  32,  31,  31,  31,
+     31,  30,  30,  30,  30,  29,  29,  29,  29,  29,  28,  28,  28,  28,  27,  27,
+     27,  27,  26,  26,  26,  26,  26,  25,  25,  25,  25,  25,  24,  24,  24,  24,
+     23,  23,  23,  23,  23,  22,  22,  22,  22,  22,  21,  21,  21,  21,  21,  20,
+     20,  20,  20,  20,  20,  19,  19,  19,  19,  19,  18,  18,  18,  18,  18,  17,
+     17,  17,  17,  17,  17,  16,  16,  16,  16,  16,  16,  15,  15,  15,  15,
+    };
+    return kUnits[std::clamp<uint32_t>(gradation, 1, 255) - 1];
 }
 
 ConvertResult ConvertRcp(const RcpFile& file, const Limits& limits) {

@@ -536,9 +536,38 @@ TEST(RcpTempo, GradualChangeStepsToItsTarget) {
     EXPECT_EQ(tempos.back().tick, 45u);
     EXPECT_EQ(tempos.back().bytes, (Bytes{0xFF, 0x51, 0x03, 0xD0, 0x90}));
     for (size_t i = 2; i < tempos.size(); ++i) EXPECT_LT(tempos[i].bytes[3] | (tempos[i].bytes[2] << 8), tempos[i - 1].bytes[3] | (tempos[i - 1].bytes[2] << 8));
-    EXPECT_EQ(rcpcv::GradualUnits(1), 255u);
-    EXPECT_EQ(rcpcv::GradualUnits(2), 225u);
-    EXPECT_EQ(rcpcv::GradualUnits(255), 15u);
+}
+
+TEST(RcpTempo, GradualDurationsFollowTheTableNotTheFormula) {
+    // Where 255 - 30 log2(g) rounds differently from the table, the table holds.
+    const std::pair<uint32_t, uint32_t> cases[] = {
+        {1, 255}, {2, 225}, {3, 208}, {5, 186}, {7, 171}, {10, 156}, {11, 151}, {50, 86},
+        {51, 85}, {100, 56}, {128, 45}, {200, 25}, {254, 15}, {255, 15}, {0, 255}, {300, 15},
+    };
+    for (const auto& [gradation, units] : cases) EXPECT_EQ(rcpcv::GradualUnits(gradation), units) << gradation;
+}
+
+TEST(RcpTempo, RampStepsAreRoundedDownBothWays) {
+    // Time base 96: step i (every 2 units) lies at i * 96 / 48 ticks. From
+    // 120 down to 60 over 255 units (gradation 1) the step at 2 units is
+    // 120 - 60 * 2 / 255 = 119.53, written 119; rising 60 -> 120 gives 60.47,
+    // 60, so the first step written is the one at 6 units (61.41) on tick 12.
+    for (const bool falling : {true, false}) {
+        RcpBuilder b = OneTrack({R(0xE7, 0, falling ? 32 : 128, 1), R(60, 255, 255, 100), R(62, 255, 255, 100), R(64, 255, 255, 100)});
+        b.timeBase = 96;
+        b.tempo = falling ? 120 : 60;
+        const Conversion c = Convert(b.build());
+        const std::vector<Message> tempos = EventsStarting(c, 0, {0xFF, 0x51});
+        ASSERT_GT(tempos.size(), 3u) << falling;
+        const auto bpm = [](const Message& m) { return 60'000'000u / ((m.bytes[2] << 16) | (m.bytes[3] << 8) | m.bytes[4]); };
+        const Message& first = tempos[1];
+        EXPECT_EQ(first.tick, falling ? 4u : 12u) << falling;
+        EXPECT_EQ(bpm(first), falling ? 119u : 61u) << falling;
+        EXPECT_EQ(bpm(tempos.back()), falling ? 60u : 120u) << falling;
+        // Rounded down, a falling ramp is at its target a little early.
+        if (falling) EXPECT_LT(tempos.back().tick, 255u * 96 / 48);
+        else EXPECT_EQ(tempos.back().tick, 255u * 96 / 48);
+    }
 }
 
 TEST(RcpTempo, NewChangeCutsARampShort) {
