@@ -1,6 +1,7 @@
 #include "playlist/ArchiveAccess.h"
 
 #include "platform/WorkDir.h"
+#include "playlist/NameLines.h"
 #include "plugins/ArchiverApi.h"
 #include "platform/AsciiCase.h"
 #include "song/FileType.h"
@@ -34,13 +35,6 @@ std::string Shown(std::string name) {
     return out;
 }
 
-// Names for a message: the first ten, then how many more.
-std::string NameLines(const std::vector<std::string>& names) {
-    std::string text;
-    for (size_t k = 0; k < names.size() && k < 10; ++k) text += "\n" + names[k];
-    if (names.size() > 10) text += "\n... " + std::to_string(names.size() - 10) + " more";
-    return text;
-}
 
 std::string FolderPartOf(const std::string& path) {
     const size_t cut = path.find_last_of('/');

@@ -6,6 +6,7 @@
 #include "platform/WorkDir.h"
 #include "playlist/ArchiveAccess.h"
 #include "playlist/EntryPath.h"
+#include "playlist/NameLines.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -49,13 +50,6 @@ bool StageCopy(const std::string& source, const OwnedFolder& folder, const std::
     return ok;
 }
 
-// A list of names for a message: the first ten, then how many more.
-std::string NameLines(const std::vector<std::string>& names) {
-    std::string text;
-    for (size_t k = 0; k < names.size() && k < 10; ++k) text += "\n" + names[k];
-    if (names.size() > 10) text += "\n... " + std::to_string(names.size() - 10) + " more";
-    return text;
-}
 
 }  // namespace
 

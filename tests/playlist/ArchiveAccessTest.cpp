@@ -3,6 +3,7 @@
 // plugin file is missing, and the LZH packing.
 
 #include "playlist/ArchiveAccess.h"
+#include "playlist/NameLines.h"
 
 #include "platform/WorkDir.h"
 #include "plugins/ArchiverApi.h"
@@ -400,6 +401,30 @@ TEST_F(ArchiveAccessTest, AFullWorkFolderIsSaidNamingTheMember) {
     EXPECT_EQ(song, "");
     EXPECT_EQ(messages_.shown, (std::vector<std::string>{std::string(kWorkFolderFullMessage) + "\n" + path + "\nbig.mid"}));
     EXPECT_FALSE(left);
+}
+
+}  // namespace
+}  // namespace velmora
+
+namespace velmora {
+namespace {
+
+// A box that names thousands of members lists ten of them and counts the rest.
+TEST(MessageNames, TenNamesThenHowManyMore) {
+    const auto names = [](size_t n) {
+        std::vector<std::string> v;
+        for (size_t k = 1; k <= n; ++k) v.push_back("p" + std::to_string(k) + ".bmp");
+        return v;
+    };
+    EXPECT_EQ(NameLines({}), "");
+    EXPECT_EQ(NameLines(names(2)), "\np1.bmp\np2.bmp");
+    const std::string ten = NameLines(names(10));
+    EXPECT_EQ(std::count(ten.begin(), ten.end(), '\n'), 10);
+    EXPECT_EQ(ten.find("more"), std::string::npos);
+    const std::string many = NameLines(names(5000));
+    EXPECT_EQ(std::count(many.begin(), many.end(), '\n'), 11);
+    EXPECT_NE(many.find("\np10.bmp\n... 4990 more"), std::string::npos);
+    EXPECT_EQ(many.find("p11.bmp"), std::string::npos);
 }
 
 }  // namespace
