@@ -9,6 +9,7 @@
 #include "app/FileDialogs.h"
 #include "app/Program.h"
 #include "app/RecordingMessageSink.h"
+#include "display/MainWnd.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/RecorderPort.h"
 
@@ -145,8 +146,22 @@ protected:
             deps.openAddress = [this](const std::string& a) { openedAddresses.push_back(a); };
             deps.plugins = pluginFolders;
             program_ = std::make_unique<Program>(deps);
+            // A drawing pass lets pending events run, and the real one-shot
+            // OpenSMFProc timer (1 ms) would fire inside any pass that takes
+            // longer than that; the tests call the timers' slots themselves.
+            program_->mainWnd().setYield({});
         }
         return *program_;
+    }
+
+    // OpenSMFProc fires as its one-shot timer does: the timer has stopped
+    // before its slot runs. False when nothing had started it.
+    bool FireOpenSMFProc() {
+        QTimer* proc = program().mainWnd().testParts().OpenSMFProc;
+        if (!proc->isActive()) return false;
+        proc->stop();
+        program().mainWnd().OpenSMFProcTick();
+        return true;
     }
 
     std::string WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {

@@ -233,8 +233,7 @@ TEST_F(ProgramTest, MarksLightAfterGsThenXgAndGoGreyWithTheNextSong) {
     timer.advance(30);
     MainWnd& main = program().mainWnd();
     main.DrawIntervalTick();  // sees the engine's request and starts OpenSMFProc
-    ASSERT_TRUE(main.testParts().OpenSMFProc->isActive());
-    main.OpenSMFProcTick();
+    ASSERT_TRUE(FireOpenSMFProc());
 
     PictureBox* marks = program().ctlWnd().testParts().CTLBase->testParts().MIDIMark;
     const QImage& lit = TheArtwork().marksLit;
@@ -260,13 +259,12 @@ TEST_F(ProgramTest, TheListGoesOnPastADamagedSongAndWaitsForAnOpenBox) {
     messages.open = true;  // a box waits for the user as the song ends
     timer.advance(2000);
     main.DrawIntervalTick();
-    main.OpenSMFProcTick();
+    ASSERT_TRUE(FireOpenSMFProc());
     EXPECT_EQ(program().playList().PlayIndex(), 2);
     EXPECT_TRUE(messages.shown.empty()) << "nothing is started under the box";
     messages.open = false;
     main.DrawIntervalTick();
-    ASSERT_TRUE(main.testParts().OpenSMFProc->isActive());
-    main.OpenSMFProcTick();
+    ASSERT_TRUE(FireOpenSMFProc());
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_NE(messages.shown[0].find("SMFファイルではありません"), std::string::npos) << messages.shown[0];
     EXPECT_EQ(program().playList().PlayIndex(), 3);

@@ -14,8 +14,10 @@ pids=()
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; rm -rf "$out"; }
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; cat "$out/log" 2>/dev/null; exit 1; }
-# Polls for at most twenty seconds (a loaded test machine starts X slowly).
-until_true() { for _ in $(seq 400); do eval "$1" && return 0; sleep 0.05; done; return 1; }
+# Polls for at most a minute: a machine loaded by parallel test runs starts
+# X, the window manager and the program slowly, and the bound only costs
+# time when something is really wrong.
+until_true() { for _ in $(seq 1200); do eval "$1" && return 0; sleep 0.05; done; return 1; }
 
 # Xvfb picks a free display itself and names it on descriptor 3, so runs
 # side by side (several checkouts testing at once) never share a display.
