@@ -76,11 +76,11 @@ TEST_F(ListWndTest, TheFileMenuAndCtrlLFromEitherWindowOpenIt) {
     EXPECT_EQ(menuEntry("PlayListWindow")->text(), QStringLiteral("プレイリスト"));
     QWidget* main = &program().mainWnd();
     main->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main, 60000));
     QTest::keyClick(main, Qt::Key_L, Qt::ControlModifier);
     ListWnd& w = program().listWnd();
     ASSERT_TRUE(w.isVisible());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w, 60000));
     // The player's keys work there too.
     QTest::keyClick(w.entryList(), Qt::Key_Space);
     EXPECT_EQ(Load(program().player().state().stopped), -1);

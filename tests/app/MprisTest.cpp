@@ -72,7 +72,8 @@ protected:
     QVariantMap metadata() { return qdbus_cast<QVariantMap>(property(kPlayer, QStringLiteral("Metadata"))); }
     QString status() { return property(kPlayer, QStringLiteral("PlaybackStatus")).toString(); }
     // Signals arrive through the bus daemon: events run until a change to
-    // `status` has come (or, should it never come, for at most 5 s).
+    // `status` has come (or, should it never come, for at most a minute: a
+    // loaded machine's bus daemon may take seconds).
     bool waitForStatusChange(const QString& status) {
         auto arrived = [&] {
             for (const QVariantMap& c : watcher.changes)
@@ -83,7 +84,7 @@ protected:
         QObject::connect(&watcher, &ChangeWatcher::arrived, &loop, [&] {
             if (arrived()) loop.quit();
         });
-        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
         if (!arrived()) loop.exec();
         const bool ok = arrived();
         watcher.changes.clear();

@@ -129,15 +129,15 @@ TEST_F(PlayerKeysTest, TheMenusShortcutsWorkWhileTheMainWindowIsActive) {
     CtlWnd& ctl = program().ctlWnd();
     QWidget* main = &program().mainWnd();
     main->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main, 60000));
     QTest::keyClick(main, Qt::Key_O, Qt::ControlModifier);
     EXPECT_EQ(dialogs.opens, 1);
     ctl.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&ctl));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&ctl, 60000));
     QTest::keyClick(&ctl, Qt::Key_O, Qt::ControlModifier);
     EXPECT_EQ(dialogs.opens, 2);
     main->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main, 60000));
     QTest::keyClick(main, Qt::Key_F4);  // "終了": resident
     EXPECT_TRUE(program().residentHidden());
 }

@@ -13,8 +13,9 @@
 namespace velmora::test {
 namespace {
 
-// Runs the event loop until `done` or a bound of events has passed; the
-// signals arrive through a pipe, so a few turns of the loop are enough.
+// Runs the event loop until `done`, for at most a minute; the signals
+// arrive through a pipe, so a few turns of the loop are enough, and the
+// bound only ends a test whose signal never comes.
 template <class Done>
 void RunUntil(Done done) {
     QEventLoop loop;
@@ -27,7 +28,7 @@ void RunUntil(Done done) {
     bound.setSingleShot(true);
     QObject::connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
     poll.start();
-    bound.start(3000);
+    bound.start(60000);
     loop.exec();
 }
 
@@ -50,8 +51,9 @@ TEST(QuitSignals, ATerminateSignalClosesAnOpenBoxAndThenQuits) {
     // box does, and the signal comes while it waits.
     QTimer::singleShot(0, &box, [&] {
         QTimer::singleShot(0, &box, [] { ::raise(SIGTERM); });
-        // Should the signal not close it, the box still goes, and the test fails.
-        QTimer::singleShot(3000, &box, [&box] { box.done(42); });
+        // Should the signal not close it, the box still goes (well before
+        // the loop's bound), and the test fails.
+        QTimer::singleShot(30000, &box, [&box] { box.done(42); });
         boxOpen = true;
         result = box.exec();
         boxOpen = false;

@@ -63,13 +63,14 @@ bool Readable(int fd) {
     return ::poll(&p, 1, 0) == 1;
 }
 
-// Lets the server work until `done`, at most a few seconds.
+// Lets the server work until `done`, at most a minute (a bound only for a
+// server that never gets there, generous for a loaded machine).
 template <class Done>
 bool ServeUntil(Done done) {
     QElapsedTimer t;
     t.start();
     while (!done()) {
-        if (t.elapsed() > 5000) return false;
+        if (t.elapsed() > 60000) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     return true;
