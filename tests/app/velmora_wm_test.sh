@@ -26,11 +26,16 @@ until_true '[ -s "$out/display" ]' || fail "Xvfb did not name a display"
 display=":$(head -1 "$out/display")"
 export DISPLAY="$display"
 until_true 'xprop -root >/dev/null 2>&1' || fail "Xvfb did not start"
-openbox >/dev/null 2>&1 & pids+=($!)
-until_true 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' || fail "openbox did not start"
+# The window manager and the program each run as a first-time user of their
+# own, so runs side by side share no configuration, cache or session files.
+mkdir -p "$out/home" "$out/wm"
+HOME="$out/wm" XDG_CONFIG_HOME="$out/wm/config" XDG_CACHE_HOME="$out/wm/cache" XDG_DATA_HOME="$out/wm/data" \
+  openbox >"$out/openbox.log" 2>&1 & wm=$!; pids+=($wm)
+until_true 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' || {
+  kill -0 "$wm" 2>/dev/null && echo "openbox runs" || echo "openbox has ended"
+  cat "$out/openbox.log"; fail "openbox did not start"; }
 
-# A first run of a user of its own: no stored window places, no other copy.
-mkdir -p "$out/home"
+# A first run: no stored window places, no other copy.
 HOME="$out/home" XDG_CONFIG_HOME="$out/home/config" XDG_DATA_HOME="$out/home/data" XDG_RUNTIME_DIR="$out" \
   VELMORA_INSTANCE_SOCKET="$out/instance" QT_QPA_PLATFORM=xcb "$velmora" --record-output >"$out/log" 2>&1 & app=$!; pids+=($app)
 until_true '[ -n "$(xdotool search --onlyvisible --name "^Velmora - Main Window$" 2>/dev/null)" ]' || fail "no main window"
