@@ -152,7 +152,7 @@ void CtlWnd::buildMenus() {
     ArrangeMenu->setObjectName(QStringLiteral("ArrangeMenu"));
     // A choice acts at once: every channel's program passes the new map.
     Arrangements = new ArrangementMenu(ArrangeMenu, [this](int32_t sel) {
-        Store(player_.live().arrangeSel, sel);
+        player_.SelectArrangement(sel);
         player_.ResendPrograms();
     }, this);
     ArrNone = Arrangements->arrNone();

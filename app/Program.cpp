@@ -88,6 +88,19 @@ struct Program::DocumentPageView final : DocumentView {
 
 namespace {
 
+// The part switch works on the engine's parts.
+class PlayerPartControls final : public PartControls {
+public:
+    explicit PlayerPartControls(Player& player) : player_(player) {}
+    bool partEnabled(int index) const override { return player_.PartEnabled(index); }
+    void setPartEnabled(int index, bool enabled) override { player_.SetPartEnabled(index, enabled); }
+    int32_t soloPart() const override { return player_.SoloPart(); }
+    void setSoloPart(int32_t index) override { player_.SetSoloPart(index); }
+
+private:
+    Player& player_;
+};
+
 LampButton ButtonCode(Qt::MouseButton b) {
     switch (b) {
         case Qt::LeftButton: return LampButton::Left;
@@ -137,7 +150,7 @@ Program::Program(ProgramDeps deps) : deps_(deps) {
     wrdWnd_->setDisplayHalt([this] { return ended_; });
     playList_->setStartHold([messages] { return messages->boxOpen(); });
 
-    mainWnd_ = std::make_unique<MainWnd>(player_->channels(), player_->panel());
+    mainWnd_ = std::make_unique<MainWnd>(player_->channels(), player_->displayMarks(), player_->panel());
     // The display window has no close box and no task-bar entry: it lives
     // and goes with the control window.
     mainWnd_->setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -179,7 +192,7 @@ Program::Program(ProgramDeps deps) : deps_(deps) {
 
     menuObj_ = std::make_unique<MenuObj>(
         [this](uint8_t s, uint8_t d1, uint8_t d2) { player_->DispatchEvent(s, d1, d2); });
-    effectPage_ = new EffectPage(player_->live(), player_->channels(), [this] { player_->ResendEffects(); }, nullptr);
+    effectPage_ = new EffectPage(player_->effectControls(), player_->channels(), [this] { player_->ResendEffects(); }, nullptr);
     mainWnd_->putEffectPage(effectPage_);
 
     coupling_ = new WindowCoupling(ctlWnd_.get(), mainWnd_.get(), [this] { return windowsDocked(); });
@@ -218,12 +231,8 @@ void Program::wire() {
     w.setOpenSmfProcService([this] { player_->ServiceOpenSmfProc(); });
 
     connect(&w, &MainWnd::partSwitchPressed, this, [this](int index, Qt::MouseButton button) {
-        // The releases of muted notes go straight out: past the part switch
-        // (the channel is already muted) the dispatcher only sends them.
-        PartSwitchTarget target{player_->channels(), player_->live().soloPart,
-                                [this](uint8_t s, uint8_t d1, uint8_t d2) { player_->DispatchEvent(s, d1, d2); },
-                                *labelSync_};
-        PartSwitch(index, ButtonCode(button), target);
+        PlayerPartControls parts(*player_);
+        PartSwitch(index, ButtonCode(button), PartSwitchTarget{parts, *labelSync_});
     });
     connect(&w, &MainWnd::instrumentLabelRightPressed, this,
             [this](int index, QPoint globalPos) { menuObj_->popupFor(index, globalPos); });
@@ -288,11 +297,12 @@ void Program::LoadArrangements() {
     if (ListArrangementFiles(deps_.arrangementFolders).empty()) return;
     // No entry may be rewritten while the dispatcher reads it; the settings
     // load that follows restores the selection.
-    Store(player_->live().arrangeSel, 0);
+    player_->SelectArrangement(0);
     arrangements_ = ReadArrangementFiles(deps_.arrangementFolders);
     std::vector<std::string> names;
     for (size_t f = 0; f < arrangements_.size(); ++f) {
-        StoreArrangeFilter(arrangements_[f], player_->live().arrangements[f + 1]);
+        player_->LoadArrangement(static_cast<int32_t>(f + 1),
+                                 [&](ArrangeFilter& filter) { StoreArrangeFilter(arrangements_[f], filter); });
         names.push_back(arrangements_[f].name);
     }
     ctlWnd_->showArrangements(names);
@@ -324,7 +334,7 @@ void Program::LoadSettings() {
     // the same place in the list.
     int32_t sel = s.arrMode;
     if (sel != 0 && (sel > ctlWnd_->arrangementCount() || ctlWnd_->arrangementCaption(sel) != s.arrModeCap)) sel = 0;
-    Store(player_->live().arrangeSel, sel);
+    player_->SelectArrangement(sel);
     ctlWnd_->tickArrangement(sel);
 
     EngineSettings e = player_->settings();
@@ -353,7 +363,7 @@ void Program::LoadSettings() {
     ctlWnd_->setOpenMode(s.openModeSw);
     mainWnd_->setDrawPeriod(s.gTimer);
 
-    LiveControls& live = player_->live();
+    EffectControls& live = player_->effectControls();
     Store(live.panOffset, s.pan);
     Store(live.reverbOffset, s.reverb);
     Store(live.chorusOffset, s.chorus);
@@ -397,7 +407,7 @@ void Program::SaveSettings() {
     s.repeatMode = StoredRepeatMode(e.repeatMode);
     s.gTimer = mainWnd_->drawPeriod();
 
-    s.arrMode = Load(player_->live().arrangeSel);
+    s.arrMode = player_->SelectedArrangement();
     if (s.arrMode != 0) s.arrModeCap = ctlWnd_->arrangementCaption(s.arrMode);
     s.openModeSw = ctlWnd_->openMode();
 
@@ -405,7 +415,7 @@ void Program::SaveSettings() {
     if (deps_.outputDevice.empty())
         s.midiOutPort = port < 0 || port >= ctlWnd_->portCount() ? std::string(kMidiMapperName) : ctlWnd_->portName(port);
 
-    const LiveControls& live = player_->live();
+    const EffectControls& live = player_->effectControls();
     s.pan = Load(live.panOffset);
     s.reverb = Load(live.reverbOffset);
     s.chorus = Load(live.chorusOffset);
@@ -528,7 +538,7 @@ ListWnd& Program::showPlayListWindow() {
 void Program::showHelp() { openUrl(QUrl::fromLocalFile(QString::fromStdString(deps_.helpPage))); }
 
 void Program::SyncLiveLabels() {
-    ChannelState& ch = player_->channels();
+    const ChannelState& ch = player_->channels();
     for (int c = 1; c <= kChannels; ++c) {
         const int16_t enabled = Load(ch.partEnabled[c]) == -1 ? int16_t{-1} : int16_t{0};
         if (enabled != labelSync_->shownEnabled[static_cast<size_t>(c)])
@@ -565,7 +575,7 @@ void Program::Start(const std::string& songPath) {
 
     BuildInstrumentMenu(*menuObj_);
     mainWnd_->InitDisplay();
-    Store(player_->live().soloPart, kNoSolo);
+    player_->PlayAllParts();
     wrdBinding_->WrdAttach();
     mainWnd_->LayoutStrips();
 
@@ -699,6 +709,7 @@ void Program::HandOver(const QStringList& paths) {
         OpenCommandPaths(paths);
     } else if (wasResident) {
         player_->ClearSong();
+        player_->PlayAllParts();
         mainWnd_->LayoutStrips();
         showWindows();
     }

@@ -162,7 +162,7 @@ int Run(int argc, char** argv) {
     Engine engine(std::move(parts));
     Player& player = engine.player();
 
-    MainWnd main(player.channels(), player.panel());
+    MainWnd main(player.channels(), player.displayMarks(), player.panel());
     QWidget ctlWnd;
     auto* panel = new ControlPanel(player.panel(), main.shown(), &ctlWnd);
     ctlWnd.setFixedSize(panel->size());

@@ -50,7 +50,7 @@ int EffectBarTopPx(int k) { return kEffectRowTop + kEffectRowStep * k; }
 
 }  // namespace
 
-EffectPage::EffectPage(LiveControls& live, const ChannelState& channels, std::function<void()> resendEffects,
+EffectPage::EffectPage(EffectControls& live, const ChannelState& channels, std::function<void()> resendEffects,
                        QWidget* parent)
     : QWidget(parent), live_(live), channels_(channels), resendEffects_(std::move(resendEffects)) {
     setObjectName(QStringLiteral("EffectBasePic"));

@@ -33,7 +33,7 @@ class EffectPage : public QWidget {
 public:
     // `resendEffects` is the engine's effect resend, run once when an effect
     // knob is let go.
-    EffectPage(LiveControls& live, const ChannelState& channels, std::function<void()> resendEffects,
+    EffectPage(EffectControls& live, const ChannelState& channels, std::function<void()> resendEffects,
                QWidget* parent = nullptr);
 
     static constexpr int kWidth = 611;
@@ -88,7 +88,7 @@ private:
     Value32& offsetOf(int k);
     void build();
 
-    LiveControls& live_;
+    EffectControls& live_;
     const ChannelState& channels_;
     std::function<void()> resendEffects_;
 

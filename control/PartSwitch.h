@@ -2,11 +2,10 @@
 // The part-switch lamps of the channel strips as live controls: a left press
 // mutes or un-mutes a channel's notes, any other button solos it.
 //
-// UI thread only. The sequencer thread reads PartEnabled and writes the note
-// marks at the same time; every flag is one relaxed atomic store, so no lock.
+// UI thread only. The switch decides which parts sound; the engine keeps the
+// flags the sequencer thread reads and silences a part it mutes.
 
 #include <cstdint>
-#include <functional>
 
 #include "playback/ChannelState.h"
 
@@ -30,20 +29,25 @@ public:
     virtual void setPartLabelColour(int index, uint32_t rgb) = 0;
 };
 
-// One short message straight to the open port, past every filter; it does
-// nothing while no port is open (the marks are cleared all the same).
-using SendShortFn = std::function<void(uint8_t status, uint8_t data1, uint8_t data2)>;
+// The parts as the engine keeps them (the Player in the program, a recorder
+// in tests); index 0..15 is channel index + 1.
+class PartControls {
+public:
+    virtual ~PartControls() = default;
+    virtual bool partEnabled(int index) const = 0;
+    // Muting also releases what the part is sounding.
+    virtual void setPartEnabled(int index, bool enabled) = 0;
+    virtual int32_t soloPart() const = 0;  // SoloPart: kNoSolo, or the soloed index
+    virtual void setSoloPart(int32_t index) = 0;
+};
 
 // Everything the switch touches.
 struct PartSwitchTarget {
-    ChannelState& channels;
-    Value32& soloPart;  // SoloPart: -1, or the soloed channel's index 0..15
-    SendShortFn send;
+    PartControls& parts;
     PartLabelView& labels;
 };
 
-// A press on lamp `index` (0..15) with mouse button `button`. Muting releases the channel's sounding notes in ascending order
-// with velocity-0 note-ons straight to the port, so nothing hangs.
+// A press on lamp `index` (0..15) with mouse button `button`.
 void PartSwitch(int index, LampButton button, const PartSwitchTarget& target);
 
 // Every part sounding again and no solo: a new song starts with all parts on.

@@ -39,7 +39,7 @@ QLabel* GlassLabel(QWidget* parent, const PixelRect& r, int pixelSize, bool bold
 
 }  // namespace
 
-ControlPanel::ControlPanel(PanelState& panel, const ChannelShown& shown, QWidget* parent)
+ControlPanel::ControlPanel(const PanelState& panel, const ChannelShown& shown, QWidget* parent)
     : PictureBox(TheArtwork().panelBackground, parent), panel_(panel), shown_(shown) {
     using namespace geometry;
     const Artwork& art = TheArtwork();
@@ -319,15 +319,12 @@ void ControlPanel::PaintModuleMarks() {
     paint(kMarkGM, 46);
     paint(kMarkGS, 0);
     paint(kMarkXG, 23);
-    Store(panel_.markRequest, 0);
 }
 
 void ControlPanel::ClearModuleMarks() {
     MIDIMark->clear();
-    panel_.midiName.set({});
     midiNameVersionSeen_ = panel_.midiName.version();
     MIDIName->clear();
-    for (auto& f : panel_.soundModuleMarks) f.store(0, std::memory_order_relaxed);
 }
 
 }  // namespace velmora

@@ -40,7 +40,7 @@ struct SongTotals {
 class ControlPanel : public PictureBox {
     Q_OBJECT
 public:
-    ControlPanel(PanelState& panel, const ChannelShown& shown, QWidget* parent);
+    ControlPanel(const PanelState& panel, const ChannelShown& shown, QWidget* parent);
 
     void setYield(EventYield yield) { yield_ = std::move(yield); }
 
@@ -87,9 +87,9 @@ public:
     // The tick of GSDisp (public so tests step it without real time).
     void GSDispTimer();
 
-    // Sound-module marks. ClearModuleMarks also empties the mode text and the
-    // three flags in PanelState; the play request calls it while the
-    // sequencer is stopped, so the UI thread is then their only writer.
+    // Sound-module marks, painted from the three flags in PanelState.
+    // ClearModuleMarks greys them and empties the mode text (a new song; the
+    // engine has cleared the flags and the mode text first).
     void PaintModuleMarks();
     void ClearModuleMarks();
 
@@ -165,7 +165,7 @@ private:
     TransportButton* CMD_Start = nullptr;
     SliderKnob* Picture3 = nullptr;
 
-    PanelState& panel_;
+    const PanelState& panel_;
     const ChannelShown& shown_;
     EventYield yield_ = YieldToEventLoop;
 

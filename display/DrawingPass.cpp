@@ -43,9 +43,9 @@ int16_t ResetValue(Controller c) {
 
 }  // namespace
 
-DrawingPass::DrawingPass(ChannelState& state, ChannelShown& shown, PanelState& panel, KeyboardPage& keys,
-                         MeterPanel& meters, const int16_t& displayHalt)
-    : state_(state), shown_(shown), panel_(panel), keys_(keys), meters_(meters), displayHalt_(displayHalt) {
+DrawingPass::DrawingPass(const ChannelState& state, ChannelDisplayMarks& marks, ChannelShown& shown,
+                         const PanelState& panel, KeyboardPage& keys, MeterPanel& meters, const int16_t& displayHalt)
+    : state_(state), marks_(marks), shown_(shown), panel_(panel), keys_(keys), meters_(meters), displayHalt_(displayHalt) {
     resetCountSeen_ = Load(state_.resetCount);
 }
 
@@ -82,13 +82,13 @@ void DrawingPass::DrawKeyboard() {
                 yield();
             }
             if (halted()) {
-                Store(state_.activeTotal, total);
+                Store(marks_.activeTotal, total);
                 return;
             }
         }
         yield();
     }
-    Store(state_.activeTotal, total);
+    Store(marks_.activeTotal, total);
 }
 
 void DrawingPass::DrawMeters() {

@@ -34,8 +34,9 @@ public:
     // Effect information field 0..5 shows a new value.
     using EffectInfoSink = std::function<void(int field, int value)>;
 
-    DrawingPass(ChannelState& state, ChannelShown& shown, PanelState& panel, KeyboardPage& keys, MeterPanel& meters,
-                const int16_t& displayHalt);
+    // `marks` are the entries of `state` the pass writes back (the note count).
+    DrawingPass(const ChannelState& state, ChannelDisplayMarks& marks, ChannelShown& shown, const PanelState& panel,
+                KeyboardPage& keys, MeterPanel& meters, const int16_t& displayHalt);
 
     void setControlPanel(ControlPanel* panel) { controlPanel_ = panel; }
     void setYield(EventYield yield) { yield_ = std::move(yield); }
@@ -64,9 +65,10 @@ private:
     }
     void followReset();
 
-    ChannelState& state_;
+    const ChannelState& state_;
+    ChannelDisplayMarks& marks_;
     ChannelShown& shown_;
-    PanelState& panel_;
+    const PanelState& panel_;
     KeyboardPage& keys_;
     MeterPanel& meters_;
     ControlPanel* controlPanel_ = nullptr;

@@ -42,8 +42,8 @@ QTimer* Timer(QObject* parent, int ms, bool singleShot = false) {
 
 }  // namespace
 
-MainWnd::MainWnd(ChannelState& state, PanelState& panel, QWidget* parent)
-    : QWidget(parent), state_(state), panel_(panel) {
+MainWnd::MainWnd(const ChannelState& state, ChannelDisplayMarks& marks, const PanelState& panel, QWidget* parent)
+    : QWidget(parent), state_(state), marks_(marks), panel_(panel) {
     using namespace geometry;
     setWindowTitle(QStringLiteral("Velmora - Main Window"));
     setFixedSize(kPageWidth, kTabHeight + kPageHeight);
@@ -81,7 +81,7 @@ MainWnd::MainWnd(ChannelState& state, PanelState& panel, QWidget* parent)
     connect(KeyBoradWnd, &KeyboardPage::partSwitchPressed, this, &MainWnd::partSwitchPressed);
     connect(KeyBoradWnd, &KeyboardPage::instrumentLabelRightPressed, this, &MainWnd::instrumentLabelRightPressed);
 
-    pass_ = std::make_unique<DrawingPass>(state_, shown_, panel_, *KeyBoradWnd, *MeterBasePic, displayHalt_);
+    pass_ = std::make_unique<DrawingPass>(state_, marks_, shown_, panel_, *KeyBoradWnd, *MeterBasePic, displayHalt_);
     pass_->setEffectInfoSink([this](int field, int value) { emit effectInfoChanged(field, value); });
 
     DrawInterval = Timer(this, kDefaultDrawMs);
@@ -145,7 +145,6 @@ void MainWnd::PageSwitch(int tab) {
 void MainWnd::InitDisplay() {
     for (int ch = 0; ch <= kChannels; ++ch)
         for (int n = 0; n < kNotes; ++n) {
-            state_.noteMatrix[ch][n].store(0, std::memory_order_relaxed);
             shown_.noteMatrix[ch][n] = 0;
         }
     cpu_.Start();
@@ -153,11 +152,8 @@ void MainWnd::InitDisplay() {
 
 void MainWnd::LayoutStrips() {
     KeyBoradWnd->ResetStrips(pass_->instrumentName(0));
-    for (int i = 0; i < kChannels; ++i) {
-        state_.partEnabled[i + 1].store(-1, std::memory_order_relaxed);
-        Store(state_.ctl(Controller::Pan, i + 1), 64);
-        shown_.controllers[static_cast<int>(Controller::Pan)][i + 1] = 64;
-    }
+    // The strips show every pan centred, as the engine's start-up and reset tables hold it.
+    for (int i = 0; i < kChannels; ++i) shown_.controllers[static_cast<int>(Controller::Pan)][i + 1] = 64;
     if (controlPanel_) controlPanel_->PaintAllDigitsZero();
 }
 
@@ -239,7 +235,7 @@ void MainWnd::MeterIntervalTick() {
         if (Load(state_.activeNotes[ch]) != 0) continue;
         int32_t level = Load(state_.meterLevel[ch]);
         // A note-on that raises the level meanwhile wins over the decay.
-        if (level != 0) state_.meterLevel[ch].compare_exchange_strong(level, level - 1, std::memory_order_relaxed);
+        if (level != 0) marks_.meterLevel[ch].compare_exchange_strong(level, level - 1, std::memory_order_relaxed);
     }
 }
 
@@ -250,8 +246,8 @@ void MainWnd::FlashTick() {
             shown_.noteFlash[ch] = 0;
             KeyBoradWnd->setLampLit(ch - 1, false);
         }
-        if (state_.noteFlash[ch].load(std::memory_order_relaxed) == -1) {
-            state_.noteFlash[ch].store(0, std::memory_order_relaxed);
+        if (marks_.noteFlash[ch].load(std::memory_order_relaxed) == -1) {
+            marks_.noteFlash[ch].store(0, std::memory_order_relaxed);
             shown_.noteFlash[ch] = -1;
             KeyBoradWnd->setLampLit(ch - 1, true);
         }

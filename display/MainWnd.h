@@ -35,7 +35,8 @@ class PictureBox;
 class MainWnd : public QWidget {
     Q_OBJECT
 public:
-    MainWnd(ChannelState& state, PanelState& panel, QWidget* parent = nullptr);
+    // `marks` are the entries of `state` the display writes back.
+    MainWnd(const ChannelState& state, ChannelDisplayMarks& marks, const PanelState& panel, QWidget* parent = nullptr);
     ~MainWnd() override;
 
     // The panel whose digits and level display the timers refresh.
@@ -53,7 +54,7 @@ public:
     int currentPage() const { return page_; }
 
     // ---- start-up ----
-    void InitDisplay();  // note tables cleared, CPU statistic started
+    void InitDisplay();  // drawn keys cleared, CPU statistic started
     void LayoutStrips(); // strips placed and reset, every digit 0
 
     // ---- the song's fields on the keyboard page ----
@@ -153,8 +154,9 @@ private:
     QWidget* DocBasePic = nullptr;
     QWidget* EffectBasePic = nullptr;
 
-    ChannelState& state_;
-    PanelState& panel_;
+    const ChannelState& state_;
+    ChannelDisplayMarks& marks_;
+    const PanelState& panel_;
     ChannelShown shown_;
     ControlPanel* controlPanel_ = nullptr;
     int16_t displayHalt_ = 0;

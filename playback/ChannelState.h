@@ -36,12 +36,19 @@ inline void Store(Value16& v, int16_t x) { v.store(x, std::memory_order_relaxed)
 // The ten controller tables the dials and the effect box show.
 enum class Controller : int { Modulation, Volume, Pan, Expression, Reverb, Tremolo, Chorus, Celeste, Phaser, PitchBend, Count };
 
-struct ChannelState {
+// The entries the display writes back: the dispatcher raises a meter and
+// lights a lamp, the display timers let the meter fall and the lamp go out,
+// and the keyboard drawing recounts the sounding notes.
+struct ChannelDisplayMarks {
+    PerChannel<Value32> meterLevel{};  // MeterLevel 0..15
+    PerChannel<Flag16> noteFlash{};    // NoteFlash: -1 after a note start
+    Value32 activeTotal{0};            // ActiveTotal, recounted by the keyboard drawing
+};
+
+struct ChannelState : ChannelDisplayMarks {
     PerChannel<Flag16> partEnabled{};   // PartEnabled: -1 sounds, 0 muted
     PerChannel<Value32> activeNotes{};  // ActiveNotes
-    PerChannel<Value32> meterLevel{};   // MeterLevel 0..15
     PerChannel<Value32> volumeRaw{};    // ChVolumeRaw: last controller 7, for the meter
-    PerChannel<Flag16> noteFlash{};     // NoteFlash: -1 after a note start
     PerChannel<Value32> program{};      // ChProgram
     PerChannel<Value32> bankMsb{};      // ChBankMSB
     PerChannel<Value32> bankLsb{};      // ChBankLSB, shown as the map number
@@ -54,7 +61,6 @@ struct ChannelState {
 
     // NoteMatrix(channel, note): -1 while the note sounds.
     std::array<std::array<Flag16, kNotes>, kChannels + 1> noteMatrix{};
-    Value32 activeTotal{0};  // ActiveTotal, recounted by the keyboard drawing
 
     // Counts output resets. The reset may run on the sequencer thread, which
     // must not touch the display's twins or pictures: the display sees the

@@ -95,6 +95,42 @@ void Player::ResendPrograms() {
         DispatchEvent(static_cast<uint8_t>(0xC0 + c - 1), static_cast<uint8_t>(Load(channels_.program[c]) & 0x7F), 0);
 }
 
+void Player::SelectArrangement(int32_t sel) { Store(live_.arrangeSel, sel); }
+
+void Player::LoadArrangement(int32_t index, const std::function<void(ArrangeFilter&)>& fill) {
+    if (index < 1 || index > kMaxArrangements) return;
+    if (Load(live_.arrangeSel) == index) Store(live_.arrangeSel, 0);
+    fill(live_.arrangements[static_cast<size_t>(index)]);
+}
+
+void Player::SetSoloPart(int32_t index) { Store(live_.soloPart, index); }
+
+bool Player::PartEnabled(int index) const {
+    return index >= 0 && index < kChannels && Load(channels_.partEnabled[static_cast<size_t>(index + 1)]) == -1;
+}
+
+void Player::SetPartEnabled(int index, bool enabled) {
+    if (index < 0 || index >= kChannels) return;
+    const auto ch = static_cast<size_t>(index + 1);
+    Store(channels_.partEnabled[ch], enabled ? int16_t{-1} : int16_t{0});
+    if (enabled) return;
+    // A note the sequencer starts after the flag is down never sounds, so
+    // one pass over the marks suffices.
+    Store(channels_.activeNotes[ch], 0);
+    for (int n = 0; n < kNotes; ++n) {
+        Flag16& mark = channels_.noteMatrix[ch][static_cast<size_t>(n)];
+        if (Load(mark) != -1) continue;
+        Store(mark, int16_t{0});
+        sendShort(static_cast<uint8_t>(0x90 + index), static_cast<uint8_t>(n), 0);
+        channels_.activeTotal.fetch_sub(1, std::memory_order_relaxed);
+    }
+}
+
+void Player::PlayAllParts() {
+    Store(live_.soloPart, -1);
+    for (int i = 0; i < kChannels; ++i) SetPartEnabled(i, true);
+}
+
 void Player::SetMasterVolume(int32_t perMille) {
     perMille = std::clamp(perMille, 0, kFullMasterVolume);
     if (perMille == Load(live_.masterVolume)) return;

@@ -34,12 +34,18 @@ struct ArrangeFilter {
     }
 };
 
-struct LiveControls {
+// The effect page's knobs: the only live controls written by a window as
+// they are (the settings load sets them too).
+struct EffectControls {
     std::array<Value32, kEqBands + 1> eqGain{};  // EqGain(1..10): 0 neutral, -128..+128
     Value32 eqSwitch{1};                         // EqSwitch: 1 on, 0 off
     Value32 panOffset{127};                      // PanOffset: 127 neutral
     Value32 reverbOffset{127};                   // ReverbOffset: 127 neutral
     Value32 chorusOffset{127};                   // ChorusOffset: 127 neutral
+};
+
+// The rest changes only through the Player's operations.
+struct LiveControls : EffectControls {
     Value32 soloPart{-1};                        // SoloPart: -1 none
     Value32 arrangeSel{0};                       // ArrangeSel: 0 none, else 1..kMaxArrangements
     // The program's master volume in thousandths, 1000 (the song's own

@@ -12,7 +12,8 @@
 // served by ServiceOpenSmfProc. Every other operation is UI thread only, and
 // each one that changes the song position or the port stops the timer first,
 // so the tick never runs while they work. DispatchEvent may also be called on
-// the UI thread while the tick runs (instrument pop-up, arrangement resend).
+// the UI thread while the tick runs (instrument pop-up, arrangement resend),
+// and so may SetPartEnabled, which sends a muted part's releases.
 
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
@@ -92,11 +93,10 @@ public:
     Player& operator=(const Player&) = delete;
 
     // ---- state owned here (see each header for its threads) ----
-    // The tables the display and the live controls share with the tick:
-    // the windows draw from them, keep their twins, and write the controls.
-    ChannelState& channels() { return channels_; }
-    PanelState& panel() { return panel_; }
-    LiveControls& live() { return live_; }
+    // The tables the display shares with the tick: the windows draw from
+    // them and keep their twins; of the channel tables they write back only
+    // the display marks (falling meters, lamps going out, the note count).
+    ChannelDisplayMarks& displayMarks() { return channels_; }
     const ChannelState& channels() const { return channels_; }
     const PanelState& panel() const { return panel_; }
     const LiveControls& live() const { return live_; }
@@ -130,6 +130,31 @@ public:
     uint64_t DroppedMessages() const;
     // The port menu clicks: nothing when the port is already the chosen one.
     void SelectPort(int32_t port);
+
+    // ---- live controls (UI thread; the dispatcher reads them as atomics) ----
+    // The effect page's knobs, which the page and the settings write as they are.
+    EffectControls& effectControls() { return live_; }
+    // ArrangeSel: 0 none, else 1..kMaxArrangements. The next message passes
+    // the new filters; ResendPrograms sends every channel's program through them.
+    void SelectArrangement(int32_t sel);
+    int32_t SelectedArrangement() const { return Load(live_.arrangeSel); }
+    // Arrangement `index` (1..kMaxArrangements) is filled by `fill`. The
+    // dispatcher may be reading the selected one, so a selection of it is
+    // taken back first; the caller selects again when it wants it.
+    void LoadArrangement(int32_t index, const std::function<void(ArrangeFilter&)>& fill);
+    // SoloPart: the soloed channel's index 0..15, or -1 none.
+    void SetSoloPart(int32_t index);
+    int32_t SoloPart() const { return Load(live_.soloPart); }
+
+    // ---- the parts (UI thread; the dispatcher reads PartEnabled) ----
+    // Part `index` 0..15 is channel index + 1.
+    bool PartEnabled(int index) const;
+    // A part muted here falls silent at once: its sounding notes are released
+    // in ascending order with velocity-0 note-ons straight to the port (none
+    // while no port is open; the marks are cleared all the same).
+    void SetPartEnabled(int index, bool enabled);
+    // Every part sounding and no solo.
+    void PlayAllParts();
 
     // ---- dispatcher (sequencer thread or UI thread) ----
     void DispatchEvent(uint8_t status, uint8_t data1, uint8_t data2);
@@ -211,6 +236,15 @@ public:
     // window events run checks it afterwards and goes no further.
     void StopAndClosePort();
     bool stoppedAndClosed() const { return stoppedAndClosed_; }
+
+    // The engine's tables as they are, for tests that set up or look into
+    // engine state directly; the program goes through the operations above.
+    struct TestParts {
+        ChannelState& channels;
+        PanelState& panel;
+        LiveControls& live;
+    };
+    TestParts testParts() { return {channels_, panel_, live_}; }
 
 private:
     void releaseSoundingNotes();

@@ -144,9 +144,8 @@ TEST_F(ProgramTest, PopupSendsProgramChangeAndItIsNeverMappedOnChannelTen) {
     EXPECT_EQ(Load(program().player().channels().program[12]), 40);
 
     // An arrangement that maps program 1 to 41 acts on every channel but 10.
-    LiveControls& live = program().player().live();
-    Store(live.arrangements[1].programMap[1], int16_t{41});
-    Store(live.arrangeSel, 1);
+    program().player().LoadArrangement(1, [](ArrangeFilter& a) { Store(a.programMap[1], int16_t{41}); });
+    program().player().SelectArrangement(1);
     service.recorders[0].clear();
     menu.setTrackCaption(0);
     menu.item(0, 0)->trigger();  // 1:A.Grand Piano
@@ -220,7 +219,7 @@ TEST_F(ProgramTest, InformationBoxFollowsTheChosenChannelThroughTheDrawingPass) 
     program().Start(WriteFile("tiny.mid", TinySong()));
     EffectPage& page = program().effectPage();
     page.chooseInfoChannel(4);  // "Track 5"
-    ChannelState& ch = program().player().channels();
+    ChannelState& ch = program().player().testParts().channels;
     Store(ch.ctl(Controller::Reverb, 5), int16_t{77});
     Store(ch.ctl(Controller::Chorus, 6), int16_t{55});  // another channel: not shown
     program().mainWnd().DrawIntervalTick();

@@ -229,7 +229,7 @@ TEST_F(SettingsTest, EveryEntrySurvivesARestart) {
     ctl.testParts().SendEvent->sendSysEx()->trigger();
     ctl.testParts().MIDIPortNum[1]->trigger();
     ctl.testParts().ListMode[1]->trigger();
-    LiveControls& live = p.player().live();
+    EffectControls& live = p.player().effectControls();
     Store(live.panOffset, 100);
     Store(live.reverbOffset, 3);
     Store(live.chorusOffset, 250);

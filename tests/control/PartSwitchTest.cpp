@@ -3,17 +3,27 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
-#include <tuple>
 #include <vector>
 
 namespace velmora {
 namespace {
 
-using Msg = std::tuple<int, int, int>;
+class RecordingParts final : public PartControls {
+public:
+    RecordingParts() { enabled.fill(true); }
+    bool partEnabled(int index) const override { return enabled[static_cast<size_t>(index)]; }
+    void setPartEnabled(int index, bool on) override {
+        enabled[static_cast<size_t>(index)] = on;
+        if (!on) muted.push_back(index);
+    }
+    int32_t soloPart() const override { return solo; }
+    void setSoloPart(int32_t index) override { solo = index; }
 
-struct RecordingPort {
-    std::vector<Msg> sent;
+    std::array<bool, kChannels> enabled{};
+    std::vector<int> muted;  // every mute asked for, in order
+    int32_t solo = kNoSolo;
 };
 
 class RecordingLabels : public PartLabelView {
@@ -24,94 +34,61 @@ public:
 
 class PartSwitchTest : public testing::Test {
 protected:
-    PartSwitchTest() {
-        for (int ch = 1; ch <= kChannels; ++ch) state.partEnabled[ch] = -1;
-    }
-    void Sound(int ch, int note) {
-        state.noteMatrix[ch][note] = -1;
-        state.activeNotes[ch].fetch_add(1);
-        state.activeTotal.fetch_add(1);
-    }
-    bool Enabled(int ch) const { return state.partEnabled[ch].load() == -1; }
+    bool Enabled(int index) const { return parts.partEnabled(index); }
     void Press(int index, LampButton button) { PartSwitch(index, button, target); }
 
-    ChannelState state;
-    Value32 solo{kNoSolo};
-    RecordingPort port;
+    RecordingParts parts;
     RecordingLabels labels;
-    PartSwitchTarget target{state, solo,
-                            [this](uint8_t s, uint8_t d1, uint8_t d2) { port.sent.emplace_back(s, d1, d2); },
-                            labels};
+    PartSwitchTarget target{parts, labels};
 };
 
-TEST_F(PartSwitchTest, MutingReleasesSoundingNotesInAscendingOrder) {
-    Sound(4, 72);
-    Sound(4, 0);  // note 0 is a note like any other
-    Sound(4, 35);
-    Sound(5, 60);  // another channel is left alone
-
+TEST_F(PartSwitchTest, LeftPressMutesOnlyThatPart) {
     Press(3, LampButton::Left);
 
-    EXPECT_THAT(port.sent, testing::ElementsAre(Msg{0x93, 0, 0}, Msg{0x93, 35, 0}, Msg{0x93, 72, 0}));
-    EXPECT_FALSE(Enabled(4));
+    EXPECT_THAT(parts.muted, testing::ElementsAre(3));
+    for (int i = 0; i < kChannels; ++i) EXPECT_EQ(Enabled(i), i != 3) << i;
     EXPECT_EQ(labels.colour[3], kPartLabelMuted);
-    EXPECT_EQ(state.activeNotes[4].load(), 0);
-    EXPECT_EQ(state.activeTotal.load(), 1);
-    for (int n : {0, 35, 72}) EXPECT_EQ(state.noteMatrix[4][n].load(), 0) << n;
-    EXPECT_EQ(state.noteMatrix[5][60].load(), -1);
+    EXPECT_EQ(parts.solo, kNoSolo);
 }
 
-TEST_F(PartSwitchTest, SecondLeftPressRestoresAndSendsNothing) {
+TEST_F(PartSwitchTest, SecondLeftPressRestores) {
     Press(0, LampButton::Left);
-    EXPECT_TRUE(port.sent.empty());  // a silent channel has nothing to release
     EXPECT_EQ(labels.colour[0], kPartLabelMuted);
 
-    Sound(1, 60);  // the dispatcher would not mark it, but nothing is sent on un-mute anyway
     Press(0, LampButton::Left);
-    EXPECT_TRUE(Enabled(1));
+    EXPECT_TRUE(Enabled(0));
     EXPECT_EQ(labels.colour[0], kPartLabelEnabled);
-    EXPECT_TRUE(port.sent.empty());
-    EXPECT_EQ(solo.load(), kNoSolo);
+    EXPECT_THAT(parts.muted, testing::ElementsAre(0)) << "un-muting mutes nothing";
+    EXPECT_EQ(parts.solo, kNoSolo);
 }
 
-TEST_F(PartSwitchTest, SoloMovesAndReleasesTheOthers) {
-    Sound(1, 40);
-    Sound(5, 41);
+TEST_F(PartSwitchTest, SoloMovesAndMutesTheOthers) {
     Press(2, LampButton::Right);  // solo channel 3
-    EXPECT_EQ(solo.load(), 2);
-    EXPECT_THAT(port.sent, testing::ElementsAre(Msg{0x90, 40, 0}, Msg{0x94, 41, 0}));
-    for (int ch = 1; ch <= kChannels; ++ch) EXPECT_EQ(Enabled(ch), ch == 3) << ch;
-    EXPECT_EQ(state.activeTotal.load(), 0);
+    EXPECT_EQ(parts.solo, 2);
+    for (int i = 0; i < kChannels; ++i) EXPECT_EQ(Enabled(i), i == 2) << i;
+    EXPECT_EQ(parts.muted.size(), size_t{kChannels - 1});
 
     Press(4, LampButton::Middle);  // solo channel 5
-    EXPECT_EQ(solo.load(), 4);
-    for (int ch = 1; ch <= kChannels; ++ch) EXPECT_EQ(Enabled(ch), ch == 5) << ch;
+    EXPECT_EQ(parts.solo, 4);
+    for (int i = 0; i < kChannels; ++i) EXPECT_EQ(Enabled(i), i == 4) << i;
     EXPECT_EQ(labels.colour[4], kPartLabelEnabled);
     EXPECT_EQ(labels.colour[2], kPartLabelMuted);
 
-    port.sent.clear();
+    parts.muted.clear();
     Press(4, LampButton::Right);  // the soloed channel again: everything back on
-    EXPECT_EQ(solo.load(), kNoSolo);
-    for (int ch = 1; ch <= kChannels; ++ch) EXPECT_TRUE(Enabled(ch)) << ch;
+    EXPECT_EQ(parts.solo, kNoSolo);
+    for (int i = 0; i < kChannels; ++i) EXPECT_TRUE(Enabled(i)) << i;
     for (int i = 0; i < kChannels; ++i) EXPECT_EQ(labels.colour[i], kPartLabelEnabled) << i;
-    EXPECT_TRUE(port.sent.empty());
+    EXPECT_TRUE(parts.muted.empty());
 }
 
 TEST_F(PartSwitchTest, LeftPressAfterSoloKeepsTheSolo) {
     Press(2, LampButton::Right);
     Press(6, LampButton::Left);
-    EXPECT_TRUE(Enabled(7));
-    EXPECT_TRUE(Enabled(3));
-    EXPECT_FALSE(Enabled(1));
-    EXPECT_EQ(solo.load(), 2);
-}
-
-TEST_F(PartSwitchTest, WithoutAPortTheMarksAreClearedAllTheSame) {
-    Sound(2, 64);
-    PartSwitchTarget closed{state, solo, nullptr, labels};  // no port open
-    PartSwitch(1, LampButton::Left, closed);
-    EXPECT_EQ(state.noteMatrix[2][64].load(), 0);
-    EXPECT_EQ(state.activeTotal.load(), 0);
+    EXPECT_TRUE(Enabled(6));
+    EXPECT_TRUE(Enabled(2));
+    EXPECT_FALSE(Enabled(0));
+    EXPECT_EQ(parts.solo, 2);
 }
 
 }  // namespace

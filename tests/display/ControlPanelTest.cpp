@@ -227,7 +227,6 @@ TEST_F(ControlPanelTest, MarksLightAfterGsThenXgAndClearOnTheNextSong) {
     EXPECT_TRUE(markLit(0));
     EXPECT_TRUE(markLit(23));
     EXPECT_FALSE(markLit(46));
-    EXPECT_EQ(Load(panel->markRequest), 0);
 
     panel->midiName.set("MODE 2");
     ctl->RefreshPanel();
@@ -235,7 +234,8 @@ TEST_F(ControlPanelTest, MarksLightAfterGsThenXgAndClearOnTheNextSong) {
     ctl->ClearModuleMarks();
     EXPECT_EQ(ctl->testParts().MIDIMark->image(), ctl->testParts().MIDIMark->ownImage());
     EXPECT_TRUE(ctl->moduleName().isEmpty());
-    for (const auto& f : panel->soundModuleMarks) EXPECT_EQ(f.load(), 0);
+    ctl->RefreshPanel();
+    EXPECT_TRUE(ctl->moduleName().isEmpty()) << "the mode text shown before the clearing does not come back";
 }
 
 TEST_F(ControlPanelTest, ButtonsCarryTheirToolTipsAndTheKnobItsPlace) {

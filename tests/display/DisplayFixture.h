@@ -19,7 +19,7 @@ protected:
         EnsureQtApp();
         state = std::make_unique<ChannelState>();
         panel = std::make_unique<PanelState>();
-        main = std::make_unique<MainWnd>(*state, *panel);
+        main = std::make_unique<MainWnd>(*state, *state, *panel);
         ctl = std::make_unique<ControlPanel>(*panel, main->shown(), nullptr);
         main->setYield({});
         main->setControlPanel(ctl.get());

@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     ChannelState state;
     PanelState panel;
-    MainWnd main(state, panel);
+    MainWnd main(state, state, panel);
     QWidget ctlWnd;
     ctlWnd.setWindowTitle(QStringLiteral("Velmora"));
     auto* ctl = new ControlPanel(panel, main.shown(), &ctlWnd);

@@ -31,8 +31,8 @@ TEST_P(DispatcherFilters, SendsAndRecords) {
 }
 
 void UseMap(Player& p, int from, int to) {
-    Store(p.live().arrangements[1].programMap[static_cast<size_t>(from)], static_cast<int16_t>(to));
-    Store(p.live().arrangeSel, 1);
+    p.LoadArrangement(1, [&](ArrangeFilter& a) { Store(a.programMap[static_cast<size_t>(from)], static_cast<int16_t>(to)); });
+    p.SelectArrangement(1);
 }
 
 const FilterCase kFilterCases[] = {
@@ -45,13 +45,13 @@ const FilterCase kFilterCases[] = {
      }},
     {"MeterWithoutVolumeIsTwelve", nullptr, {{0x90, 60, 90}, {0x90, 60, 0}}, {"90 3C 5A", "90 3C 00"},
      [](const ChannelState& s) { EXPECT_EQ(Load(s.meterLevel[1]), 12); }},
-    {"PanOffsetAbove", [](Player& p) { Store(p.live().panOffset, 147); }, {{0xB0, 10, 64}}, {"B0 0A 54"},
+    {"PanOffsetAbove", [](Player& p) { Store(p.effectControls().panOffset, 147); }, {{0xB0, 10, 64}}, {"B0 0A 54"},
      [](const ChannelState& s) { EXPECT_EQ(Load(s.ctl(Controller::Pan, 1)), 64); }},
-    {"PanOffsetZero", [](Player& p) { Store(p.live().panOffset, 0); }, {{0xB0, 10, 126}}, {"B0 0A 00"}, nullptr},
+    {"PanOffsetZero", [](Player& p) { Store(p.effectControls().panOffset, 0); }, {{0xB0, 10, 126}}, {"B0 0A 00"}, nullptr},
     {"ReverbAndChorusOffsets",
      [](Player& p) {
-         Store(p.live().reverbOffset, 117);
-         Store(p.live().chorusOffset, 200);
+         Store(p.effectControls().reverbOffset, 117);
+         Store(p.effectControls().chorusOffset, 200);
      },
      {{0xB0, 91, 40}, {0xB0, 93, 100}}, {"B0 5B 1E", "B0 5D 7F"},
      [](const ChannelState& s) {
@@ -67,17 +67,18 @@ const FilterCase kFilterCases[] = {
     {"BankSelectOnIsSent", nullptr, {{0xB4, 0, 8}, {0xB4, 32, 2}}, {"B4 00 08", "B4 20 02"}, nullptr},
     {"ArrangementBsSwitchDropsBank",
      [](Player& p) {
-         Store(p.live().arrangements[1].bsSwitch, int16_t{0});
-         Store(p.live().arrangeSel, 1);
+         p.LoadArrangement(1, [](ArrangeFilter& a) { Store(a.bsSwitch, int16_t{0}); });
+         p.SelectArrangement(1);
      },
      {{0xB0, 0, 1}}, {}, [](const ChannelState& s) { EXPECT_EQ(Load(s.bankMsb[1]), 1); }},
     {"ArrangementSwitchesDropModExpPitch",
      [](Player& p) {
-         auto& a = p.live().arrangements[1];
-         Store(a.modSwitch, int16_t{0});
-         Store(a.expSwitch, int16_t{0});
-         Store(a.pitSwitch, int16_t{0});
-         Store(p.live().arrangeSel, 1);
+         p.LoadArrangement(1, [](ArrangeFilter& a) {
+             Store(a.modSwitch, int16_t{0});
+             Store(a.expSwitch, int16_t{0});
+             Store(a.pitSwitch, int16_t{0});
+         });
+         p.SelectArrangement(1);
      },
      {{0xB0, 1, 30}, {0xB0, 11, 90}, {0xE0, 0, 80}, {0xB0, 7, 90}}, {"B0 07 5A"},
      [](const ChannelState& s) {
@@ -88,23 +89,23 @@ const FilterCase kFilterCases[] = {
     {"ProgramMapOnChannelOne", [](Player& p) { UseMap(p, 1, 41); }, {{0xC0, 0, 0}}, {"C0 28"},
      [](const ChannelState& s) { EXPECT_EQ(Load(s.program[1]), 0); }},
     {"ProgramMapSkipsDrums", [](Player& p) { UseMap(p, 1, 41); }, {{0xC9, 0, 0}}, {"C9 00"}, nullptr},
-    {"EqualiserRaisesToTop", [](Player& p) { Store(p.live().eqGain[5], 40); }, {{0x90, 60, 100}}, {"90 3C 7F"},
+    {"EqualiserRaisesToTop", [](Player& p) { Store(p.effectControls().eqGain[5], 40); }, {{0x90, 60, 100}}, {"90 3C 7F"},
      [](const ChannelState& s) { EXPECT_EQ(Load(s.noteMatrix[1][60]), -1); }},
-    {"EqualiserToZeroStillMarksKey", [](Player& p) { Store(p.live().eqGain[5], -128); }, {{0x90, 60, 100}},
+    {"EqualiserToZeroStillMarksKey", [](Player& p) { Store(p.effectControls().eqGain[5], -128); }, {{0x90, 60, 100}},
      {"90 3C 00"}, [](const ChannelState& s) { EXPECT_EQ(Load(s.activeNotes[1]), 1); }},
     {"EqualiserLeavesDrumsAndOff",
      [](Player& p) {
-         Store(p.live().eqGain[1], 20);
-         Store(p.live().eqGain[10], 20);
+         Store(p.effectControls().eqGain[1], 20);
+         Store(p.effectControls().eqGain[10], 20);
      },
      {{0x99, 36, 100}, {0x90, 30, 100}, {0x90, 102, 100}}, {"99 24 64", "90 1E 78", "90 66 78"}, nullptr},
     {"EqualiserSwitchedOff",
      [](Player& p) {
-         Store(p.live().eqGain[5], 40);
-         Store(p.live().eqSwitch, 0);
+         Store(p.effectControls().eqGain[5], 40);
+         Store(p.effectControls().eqSwitch, 0);
      },
      {{0x90, 60, 100}}, {"90 3C 64"}, nullptr},
-    {"MutedPartHoldsNotesOnly", [](Player& p) { Store(p.channels().partEnabled[2], int16_t{0}); },
+    {"MutedPartHoldsNotesOnly", [](Player& p) { p.SetPartEnabled(1, false); },
      {{0x91, 60, 100}, {0xB1, 7, 80}, {0xC1, 3, 0}, {0x81, 60, 0}}, {"B1 07 50", "C1 03", "81 3C 00"},
      [](const ChannelState& s) {
          EXPECT_EQ(Load(s.noteMatrix[2][60]), 0);
@@ -121,7 +122,7 @@ const FilterCase kFilterCases[] = {
      }},
     {"ReleaseNeverGoesNegative", nullptr, {{0x80, 61, 0}, {0x80, 61, 0}}, {"80 3D 00", "80 3D 00"},
      [](const ChannelState& s) { EXPECT_EQ(Load(s.activeNotes[1]), 0); }},
-    {"MasterVolumeScalesChannelVolume", [](Player& p) { Store(p.live().masterVolume, 300); },
+    {"MasterVolumeScalesChannelVolume", [](Player& p) { Store(p.testParts().live.masterVolume, 300); },
      {{0xB2, 7, 90}, {0xB2, 7, 127}}, {"B2 07 1B", "B2 07 26"},
      [](const ChannelState& s) { EXPECT_EQ(Load(s.ctl(Controller::Volume, 3)), 127) << "the song's own value"; }},
     {"OtherControllersPassUnrecorded", nullptr, {{0xB0, 64, 127}, {0xB0, 92, 5}, {0xB0, 95, 6}},
@@ -183,7 +184,7 @@ TEST_F(EngineTest, ResendProgramsAndEffectsUseTheSongsOwnValues) {
     p.DispatchEvent(0xC0, 4, 0);
     p.DispatchEvent(0xB0, 10, 30);
     UseMap(p, 5, 11);
-    Store(p.live().panOffset, 137);
+    Store(p.effectControls().panOffset, 137);
     log().clear();
     p.ResendPrograms();
     std::vector<std::string> s = sentHex();
@@ -227,6 +228,50 @@ TEST_F(EngineTest, ResetOutputRestoresTablesAndReleasesNotes) {
         for (int n = 0; n < kNotes; ++n) EXPECT_EQ(Load(c.noteMatrix[ch][n]), 0);
     }
     EXPECT_EQ(Load(c.volumeRaw[4]), 20);  // the meter keeps the song's last volume
+}
+
+TEST_F(EngineTest, MutingAPartReleasesItsSoundingNotesInAscendingOrder) {
+    Player& p = player();
+    ASSERT_EQ(p.OpenPort(-1), OpenPortResult::Opened);
+    for (uint8_t note : {72, 0, 35}) p.DispatchEvent(0x93, note, 100);  // note 0 is a note like any other
+    p.DispatchEvent(0x94, 60, 100);  // another channel is left alone
+    ChannelState& c = p.testParts().channels;
+    Store(c.activeTotal, 4);  // as the keyboard drawing counted them
+    log().clear();
+
+    p.SetPartEnabled(3, false);
+    EXPECT_EQ(sentHex(), (std::vector<std::string>{"93 00 00", "93 23 00", "93 48 00"}));
+    EXPECT_FALSE(p.PartEnabled(3));
+    EXPECT_TRUE(p.PartEnabled(4));
+    EXPECT_EQ(Load(c.activeNotes[4]), 0);
+    EXPECT_EQ(Load(c.activeTotal), 1);
+    for (int n : {0, 35, 72}) EXPECT_EQ(Load(c.noteMatrix[4][n]), 0) << n;
+    EXPECT_EQ(Load(c.noteMatrix[5][60]), -1);
+
+    log().clear();
+    p.SetPartEnabled(3, true);
+    EXPECT_TRUE(p.PartEnabled(3));
+    EXPECT_TRUE(sentHex().empty()) << "un-muting sends nothing";
+}
+
+TEST_F(EngineTest, MutingWithoutAPortClearsTheMarksAllTheSame) {
+    Player& p = player();
+    p.DispatchEvent(0x91, 64, 100);
+    ChannelState& c = p.testParts().channels;
+    ASSERT_EQ(Load(c.noteMatrix[2][64]), -1);
+    Store(c.activeTotal, 1);
+    p.SetPartEnabled(1, false);
+    EXPECT_EQ(Load(c.noteMatrix[2][64]), 0);
+    EXPECT_EQ(Load(c.activeTotal), 0);
+}
+
+TEST_F(EngineTest, PlayAllPartsEndsTheSolo) {
+    Player& p = player();
+    p.SetSoloPart(5);
+    for (int i = 0; i < kChannels; ++i) p.SetPartEnabled(i, i == 5);
+    p.PlayAllParts();
+    EXPECT_EQ(p.SoloPart(), -1);
+    for (int i = 0; i < kChannels; ++i) EXPECT_TRUE(p.PartEnabled(i)) << i;
 }
 
 }  // namespace

@@ -39,8 +39,8 @@ TEST_F(EngineTest, TheTickAllocatesNothing) {
         b.at(ms + 2, static_cast<uint8_t>(0xE0 + ms % 16), 0, static_cast<uint8_t>(ms % 128));
     }
     play(b);  // a one-entry list: the end restarts the song in place
-    Store(player().live().eqGain[5], 10);
-    Store(player().live().arrangeSel, 1);
+    Store(player().effectControls().eqGain[5], 10);
+    player().SelectArrangement(1);
     gArmed = true;
     run(1000);  // two and a half passes through the song, both ends included
     gArmed = false;

@@ -42,7 +42,7 @@ TEST(RealTimer, PlaysWhileTheUiThreadWorks) {
     // when every core is busy; the locate below skips most of it.
     b.length(3000);
     player.StartLoadedSong(b.build(), "SMF Format 1");
-    Store(player.live().panOffset, 140);
+    Store(player.effectControls().panOffset, 140);
 
     // The UI side meanwhile: the instrument pop-up, the display reading.
     int polls = 0;

@@ -149,7 +149,7 @@ TEST_F(EngineTest, OneEntryListRestartsInPlaceInEveryMode) {
         b.at(0, 0x90, 60, 100).at(30, 0x80, 60, 0);
         play(b, "one" + std::to_string(StoredRepeatMode(mode)) + ".mid");
         const int loads = loader.loads;
-        player().panel().infoText.set("display text");
+        player().testParts().panel.infoText.set("display text");
         run(100);
         EXPECT_EQ(loader.loads, loads);
         EXPECT_EQ(Load(player().panel().startNextRequest), 0);

@@ -9,8 +9,9 @@ TEST_F(EngineTest, PlayEntryFillsTheCaptionsAndStartsTheTimer) {
     SongBuilder b;
     b.at(0, 0x90, 60, 100).length(61500);
     const PlayListEntry e = addSong("Tune.MID", b);
-    Store(player().channels().partEnabled[4], int16_t{0});
-    Store(player().panel().soundModuleMarks[kMarkGS], int16_t{-1});
+    player().SetPartEnabled(3, false);
+    Store(player().testParts().panel.soundModuleMarks[kMarkGS], int16_t{-1});
+    player().testParts().panel.midiName.set("MODE 2");
     ASSERT_EQ(request().PlayEntry(e), PlayOutcome::Started);
     EXPECT_TRUE(timer.running());
     EXPECT_EQ(view.playPicture, PlayPicture::Playing);
@@ -20,6 +21,7 @@ TEST_F(EngineTest, PlayEntryFillsTheCaptionsAndStartsTheTimer) {
     EXPECT_EQ(player().panel().infoText.get(), "SMF Format 1");
     EXPECT_EQ(Load(player().channels().partEnabled[4]), -1) << "mutes do not survive a change of song";
     EXPECT_EQ(Load(player().panel().soundModuleMarks[kMarkGS]), 0);
+    EXPECT_EQ(player().panel().midiName.get(), "");
     EXPECT_EQ(view.markClears, 1);
     // Opened once: the GM reset after the port reset, then the program resend.
     const std::vector<std::string> s = sentHex();
