@@ -11,6 +11,7 @@
 //   bench_hand_over_flood [RUNS]
 
 #include "app/SingleInstance.h"
+#include "tests/support/RawConnect.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -34,15 +35,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-int ConnectTo(const QByteArray& path) {
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::memcpy(addr.sun_path, path.constData(), static_cast<size_t>(path.size()));
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) return fd;
-    if (fd >= 0) ::close(fd);
-    return -1;
-}
+using velmora::test::ConnectTo;
 
 // One hand-over from a thread of its own while this thread serves; its time in ms.
 double TimedHandOver(const QString& socket, const velmora::HandOverRequest& request, velmora::HandOverResult* result) {

@@ -168,7 +168,7 @@ int main(int argc, char** argv) {
     plain.print("play request to first note, plain file");
     fromArchive.print("play request to first note, from LZH (+6 comp.)");
     std::printf("  (the manual clock runs to the song's first note at once: the time is the work, not the song)\n");
-    player.StopAndClosePort();
+    engine.player().StopAndClosePort();
     SetWorkDirOverride(std::nullopt);
     fs::remove_all(dir);
     return 0;

@@ -19,20 +19,12 @@ PlayRequestDeps RequestDeps(Player& player, const EngineParts& parts, SongLoader
 
 }  // namespace
 
-PlayerDeps Engine::PlayerDepsOf(const EngineParts& parts) {
-    PlayerDeps deps(parts.midiOut, parts.clock, parts.timer, parts.messages, parts.view);
-    deps.follower = parts.follower;
-    deps.pumpEvents = parts.pumpEvents;
-    deps.noticeLimit = parts.noticeLimit;
-    return deps;
-}
-
 Engine::Engine(EngineParts parts)
     : ownLoader_(OwnLoader(parts)),
       recomposer_(parts.messages, parts.plugins),
       archives_(parts.messages, parts.plugins),
       documents_(parts.documentView),
-      player_(PlayerDepsOf(parts), parts.settings),
+      player_(static_cast<const PlayerDeps&>(parts), parts.settings),
       request_(RequestDeps(player_, parts, parts.loader ? *parts.loader : *ownLoader_, archives_, recomposer_,
                            documents_)),
       list_(player_, request_),

@@ -27,23 +27,16 @@
 
 namespace velmora {
 
-// What the engine is built on. The references must outlive the Engine.
-struct EngineParts {
-    EngineParts(MidiOutService& m, Clock& c, PeriodicTimer& t, MessageSink& msg, PlayerView& v)
-        : midiOut(m), clock(c), timer(t), messages(msg), view(v) {}
-    MidiOutService& midiOut;
-    Clock& clock;
-    PeriodicTimer& timer;
-    MessageSink& messages;
-    PlayerView& view;
+// What the engine is built on: what the player is built on (the port, the
+// clock and timer, the messages, the view, the follower), and what the play
+// request and the list add. The references must outlive the Engine.
+struct EngineParts : PlayerDeps {
+    using PlayerDeps::PlayerDeps;
     EngineSettings settings{};
     // Where the converter and the archivers are looked for.
     PluginFolders plugins = DefaultPluginFolders();
     SongLoader* loader = nullptr;              // null: the song files' own reader
     DocumentView* documentView = nullptr;      // the document page; null: none shown
-    SongFollower* follower = nullptr;          // the WRD window; null: none
-    std::function<void()> pumpEvents{};        // "let pending window messages run"
-    std::chrono::milliseconds noticeLimit{2000};  // how long a port notice is waited for
 };
 
 class Engine {
@@ -61,7 +54,6 @@ public:
     OpenSources& sources() { return sources_; }
 
 private:
-    static PlayerDeps PlayerDepsOf(const EngineParts& parts);
 
     std::unique_ptr<SongLoader> ownLoader_;
     PluginRecomposer recomposer_;

@@ -4,6 +4,7 @@
 #include "app/SingleInstance.h"
 
 #include "tests/support/OtherUser.h"
+#include "tests/support/RawConnect.h"
 #include "tests/support/QtTestApp.h"
 
 #include <QCoreApplication>
@@ -40,16 +41,7 @@ using test::RunAsOtherUser;
 using test::RunInChild;
 
 // Plain system calls, so that a child process can use them too.
-int ConnectTo(const QString& socket) {
-    const QByteArray path = socket.toLocal8Bit();
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::memcpy(addr.sun_path, path.constData(), static_cast<size_t>(path.size()));
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) return fd;
-    if (fd >= 0) ::close(fd);
-    return -1;
-}
+int ConnectTo(const QString& socket) { return test::ConnectTo(socket.toLocal8Bit()); }
 
 // The other end has closed the connection.
 bool Closed(int fd) {
